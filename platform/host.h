@@ -1,0 +1,78 @@
+// The one small interface between the machine and whatever shows it (a window, a
+// terminal, or the headless test host). The platform calls the host; the host feeds input
+// back through the functions in namespace pc::input. No host type appears here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pc {
+
+// Why the machine is waiting: for input (a polling service found nothing pending), or for
+// the display (a retrace edge).
+enum class WaitReason : std::uint8_t { Input, Display };
+
+// Something that fills audio buffers; called from the host's audio thread. Thread-safe.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  // Fill `frames` stereo frames of signed 16-bit samples at the rate given to StartAudio.
+  virtual void Render(std::int16_t* interleaved, int frames) = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Machine time in nanoseconds since power-on: real time, or virtual time.
+  virtual std::int64_t NowNs() = 0;
+
+  // Deliver pending input without blocking. Present a frame if a frame boundary has been
+  // crossed since the last one.
+  virtual void Poll() = 0;
+
+  // Deliver input and block until input arrives (reason Input only) or until machine time
+  // reaches `deadline_ns`. Present a frame at every frame boundary crossed. The headless
+  // host advances virtual time instead of sleeping, delivering its script; when its script
+  // is used up and the reason is Input, it ends the program (exit code 124).
+  virtual void WaitUntil(std::int64_t deadline_ns, WaitReason reason) = 0;
+
+  // The BIOS bell.
+  virtual void Bell() {}
+
+  // A sound device for the module player. Returns false when there is none (the "no
+  // sound card" case); the source is then never called.
+  virtual bool StartAudio(AudioSource* source, int sample_rate) { (void)source; (void)sample_rate; return false; }
+  virtual void StopAudio() {}
+  // The preferred output rate of the host's sound device.
+  virtual int AudioSampleRate() const { return 48000; }
+
+  // Called once on every way out, before the exit code is returned to the system: restore
+  // the terminal, close the window, write dumps.
+  virtual void Shutdown(int exit_code) { (void)exit_code; }
+};
+
+// The host the machine uses (the launcher sets it before the program starts; tests may
+// install their own). The machine does not own it.
+void SetHost(Host* host);
+Host* CurrentHost();
+
+// Input from the host, in PC terms.
+namespace input {
+// A key went down: its set-1 make code and the BIOS ASCII byte (0 for extended keys).
+// Puts the key into the BIOS buffer (dropped with a bell when 15 are waiting, as a real
+// BIOS does) and the make code on port 60h.
+void KeyDown(std::uint8_t scan, std::uint8_t ascii);
+// A key went up: the break code (scan | 80h) on port 60h.
+void KeyUp(std::uint8_t scan);
+// Only port 60h changes (a key event that the BIOS buffer does not see).
+void SetPort60(std::uint8_t code);
+// Ctrl-Break: ends the program with 255 while break checking is on, else the byte 3.
+void CtrlBreak();
+// The pointer in driver units (0..639, 0..199) and the buttons (bit 0 left, bit 1 right).
+void MouseMoveTo(int x, int y);
+void MouseButtons(std::uint8_t buttons);
+}  // namespace input
+
+}  // namespace pc

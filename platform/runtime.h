@@ -1,0 +1,36 @@
+// The run-time library's ways out: the exit chain, Halt and the run-time error stop.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// Register a handler run on every way out, most recent first (the module player's stop,
+// the host's restore, the headless dump). Handlers run once.
+void AtExit(std::function<void(int exit_code)> handler);
+
+// End the program with `code`, after the exit chain. Does not return.
+[[noreturn]] void Halt(int code);
+
+// The run-time error stop: "Runtime error N at XXXX:YYYY." through the console, the exit
+// chain (the host restores the terminal or closes its window), then one clear line on
+// standard error: "<program>: <what>: <reason> (run-time error N)", and exit code N.
+// `what` names the file or the operation, e.g. "GFX\GFX3.PCX".
+[[noreturn]] void RunError(int code, std::string_view what);
+
+// A plain description of a DOS or run-time error number ("file not found", "heap
+// overflow").
+std::string RunErrorReason(int code);
+
+inline constexpr int kRunErrorHeapOverflow = 203;
+inline constexpr int kExitCtrlBreak = 255;
+
+}  // namespace pc
+
+namespace pc {
+// For tests: called by Halt instead of ending the process (after the exit chain). The
+// hook must not return (a test's hook throws); if it does, the process ends as usual.
+void SetHaltHook(std::function<void(int exit_code)> hook);
+}  // namespace pc
