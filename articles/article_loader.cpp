@@ -7,6 +7,7 @@ std::array<std::uint8_t, 256> table{};
 }
 void PrepareLineDecodingTable() {}
 void MakeFillerLine() {}
+void SetPrinterChannel(pc::DosHandle) {}
 const std::array<std::uint8_t, 256>& LineDecodingTable() { return table; }
 pc::PString<80> DecodeArticleLine(const pc::PString<255>&) { return {}; }
 void OpenArticle(const pc::PString<255>&, std::uint8_t, bool, bool) {}

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/dos.h"
 #include "platform/pstring.h"
 
 namespace articles {
@@ -16,6 +17,9 @@ struct LineNode {
 // Start-up: the decoding table copied into its working place; the filler line made.
 void PrepareLineDecodingTable();
 void MakeFillerLine();
+// The printer channel ("LPT1") that start-up opened; the viewer prints through it. Until
+// it is set, printing fails as on an off-line printer.
+void SetPrinterChannel(pc::DosHandle handle);
 
 const std::array<std::uint8_t, 256>& LineDecodingTable();
 pc::PString<80> DecodeArticleLine(const pc::PString<255>& stored);
