@@ -1,0 +1,170 @@
+// Builds the machine's two fonts for the 256 CWI-2 codes, each code through its display
+// glyph: the 8x16 text font from unifont's 8-dot glyphs, the 8x8 graphics font from the
+// console-setup VGA 8x8 font (a gzipped PSF with a Unicode table). A glyph that the 8x8
+// font lacks comes from the hand-drawn table below; any other gap fails the build.
+//
+//   gen_fonts UNIFONT.HEX VGA8.PSF.GZ OUT.cpp
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cwi2.h"
+
+namespace {
+
+using Glyph16 = std::array<std::uint8_t, 16>;
+using Glyph8 = std::array<std::uint8_t, 8>;
+
+// Glyphs drawn by the project where the 8x8 font has none, in the shapes of the PC's own
+// 8x8 character set; keyed by code point. The 8x16 font needs none: unifont covers the
+// whole code page with 8-dot glyphs.
+struct HandGlyph8 {
+  char32_t cp;
+  Glyph8 rows;
+};
+
+const HandGlyph8 kHand8[] = {
+    {0x25BA, {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00}},  // ► at 10h
+    {0x25C4, {0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00}},  // ◄ at 11h
+    {0x221E, {0x00, 0x00, 0x7E, 0xDB, 0xDB, 0x7E, 0x00, 0x00}},  // ∞ at ECh
+    {0x2205, {0x06, 0x0C, 0x7E, 0xDB, 0xDB, 0x7E, 0x60, 0xC0}},  // ∅ at EDh
+    {0x2229, {0x7C, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x00}},  // ∩ at EFh
+    {0x2261, {0x00, 0xFE, 0x00, 0xFE, 0x00, 0xFE, 0x00, 0x00}},  // ≡ at F0h
+    {0x2218, {0x38, 0x6C, 0x6C, 0x38, 0x00, 0x00, 0x00, 0x00}},  // ∘ at F8h
+    {0x20A7, {0xF8, 0xCC, 0xCC, 0xFA, 0xC6, 0xCF, 0xC6, 0xC7}},  // ₧ at 9Eh
+    {0x2310, {0x00, 0x00, 0x00, 0xFC, 0xC0, 0xC0, 0x00, 0x00}},  // ⌐ at A9h
+    {0x00A0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // no-break space at FFh
+};
+
+bool ReadUnifont(const std::string& path, std::map<char32_t, Glyph16>& out) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string hex = line.substr(colon + 1);
+    if (hex.size() != 32) continue;  // 16-dot wide glyphs do not fit a text cell
+    char32_t cp = static_cast<char32_t>(std::stoul(line.substr(0, colon), nullptr, 16));
+    Glyph16 g{};
+    for (int r = 0; r < 16; ++r) g[r] = static_cast<std::uint8_t>(std::stoul(hex.substr(r * 2, 2), nullptr, 16));
+    out[cp] = g;
+  }
+  return true;
+}
+
+bool ReadGzip(const std::string& path, std::vector<std::uint8_t>& out) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::uint8_t buf[4096];
+  int n;
+  while ((n = gzread(f, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
+  bool ok = n == 0;
+  gzclose(f);
+  return ok;
+}
+
+// PSF version 1: magic 36h 04h, a mode byte (bit 0: 512 glyphs, bits 1-2: a Unicode table
+// follows), the glyph height; then the glyphs; then, per glyph, little-endian 16-bit code
+// points ending in FFFFh (FFFEh starts a sequence, which a single cell cannot use).
+bool ReadPsf8(const std::vector<std::uint8_t>& psf, std::map<char32_t, Glyph8>& out) {
+  if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04) return false;
+  int mode = psf[2];
+  int height = psf[3];
+  int count = (mode & 1) ? 512 : 256;
+  if (height != 8 || !(mode & 6)) return false;
+  std::size_t pos = 4 + static_cast<std::size_t>(count) * height;
+  if (psf.size() < pos) return false;
+  for (int g = 0; g < count && pos + 1 < psf.size(); ++g) {
+    bool in_sequence = false;
+    while (pos + 1 < psf.size()) {
+      unsigned v = psf[pos] | (psf[pos + 1] << 8);
+      pos += 2;
+      if (v == 0xFFFF) break;
+      if (v == 0xFFFE) { in_sequence = true; continue; }
+      if (in_sequence) continue;
+      Glyph8 rows{};
+      for (int r = 0; r < 8; ++r) rows[r] = psf[4 + g * height + r];
+      out.emplace(static_cast<char32_t>(v), rows);
+    }
+  }
+  return true;
+}
+
+template <std::size_t N>
+void WriteTable(std::ostream& os, const char* name, const std::array<std::array<std::uint8_t, N>, 256>& t) {
+  os << "const std::array<std::array<std::uint8_t, " << N << ">, 256> " << name << " = {{\n";
+  for (int c = 0; c < 256; ++c) {
+    os << "    {{";
+    for (std::size_t r = 0; r < N; ++r) {
+      char b[8];
+      std::snprintf(b, sizeof b, "0x%02X", t[c][r]);
+      os << (r ? ", " : "") << b;
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "%02Xh", c);
+    os << "}},  // " << code << "\n";
+  }
+  os << "}};\n\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: gen_fonts UNIFONT.HEX VGA8.PSF.GZ OUT.cpp\n";
+    return 2;
+  }
+  std::map<char32_t, Glyph16> unifont;
+  if (!ReadUnifont(argv[1], unifont)) {
+    std::cerr << "gen_fonts: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  std::vector<std::uint8_t> psf;
+  std::map<char32_t, Glyph8> vga8;
+  if (!ReadGzip(argv[2], psf) || !ReadPsf8(psf, vga8)) {
+    std::cerr << "gen_fonts: cannot read the 8x8 PSF font " << argv[2] << "\n";
+    return 1;
+  }
+
+  std::array<Glyph16, 256> font16{};
+  std::array<Glyph8, 256> font8{};
+  for (int c = 1; c < 256; ++c) {  // 00h stays blank in both fonts
+    char32_t cp = cwi2::kGlyphs[c];
+    bool found16 = false;
+    auto it = unifont.find(cp);
+    if (it != unifont.end()) { font16[c] = it->second; found16 = true; }
+    bool found8 = false;
+    auto it8 = vga8.find(cp);
+    if (it8 != vga8.end()) { font8[c] = it8->second; found8 = true; }
+    for (const auto& h : kHand8)
+      if (!found8 && h.cp == cp) { font8[c] = h.rows; found8 = true; }
+    if (!found16 || !found8) {
+      std::fprintf(stderr, "gen_fonts: no glyph for %02Xh (U+%04X)\n", c, static_cast<unsigned>(cp));
+      return 1;
+    }
+  }
+
+  std::ostringstream os;
+  os << "// Generated by tools/gen/fonts/gen_fonts.cpp from Debian's unifont and console-setup\n"
+        "// font data. Do not edit.\n"
+        "#include \"platform/fonts.h\"\n\nnamespace pc {\n\n";
+  WriteTable(os, "kFont8x16", font16);
+  WriteTable(os, "kFont8x8", font8);
+  os << "}  // namespace pc\n";
+  std::ofstream out(argv[3]);
+  out << os.str();
+  if (!out) {
+    std::cerr << "gen_fonts: cannot write " << argv[3] << "\n";
+    return 1;
+  }
+  return 0;
+}
