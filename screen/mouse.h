@@ -2,6 +2,8 @@
 // while MousePresent() is true; callers test it.
 #pragma once
 
+#include <cstdint>
+
 namespace screen {
 void MouseReset();
 bool MousePresent();
@@ -12,4 +14,6 @@ bool LeftButtonDown();
 bool RightButtonDown();
 int MouseColumn();  // 1..80
 int MouseRow();     // 1..25
+// How many driver calls this layer has made since the program started.
+std::uint64_t MouseDriverCalls();
 }  // namespace screen

@@ -1,0 +1,54 @@
+// The issue IX build's data: the full table of contents with the picture menu, its texts
+// and its settings file.
+#include <array>
+
+#include "issues/issue_data.h"
+#include "issues/issue_table.h"
+#include "issues/shared_rows.h"
+
+namespace issues {
+namespace {
+
+constexpr IssueRow kPictureRows[] = {
+    {4, kKindSubmenu, Title("Graffitik, fresók meg hasonlók"_cwi), Target("3"_cwi), 1},
+    // Menu 3, pictures.
+    {21, kKindPicture, Title("Pacsmag : Tűzsárkány"_cwi), Target("GFX\\GFX4.PCX"_cwi), 3},
+    {22, kKindPicture, Title("Festéktüske : Ködös hajnal"_cwi), Target("GFX\\GFX2.PCX"_cwi), 3},
+    {23, kKindPicture, Title("Pacsmag & Grafitkéz : A kristályváros"_cwi), Target("GFX\\GFX8.PCX"_cwi), 3},
+    {24, kKindPictureSeries, Title("Grafitkéz : Évszakok"_cwi), Target("GFX\\GFX5.PCX"_cwi), 3},
+    {35, kKindSubmenu, Title("Vissza"_cwi), Target("1"_cwi), 3},
+};
+
+constexpr auto kName = "Kelvarondis IX."_cwi;
+constexpr std::array<char, 80> kTitleCentred = PaddedLine<80>(33, kName);
+constexpr std::array<char, 80> kTitleLeft = PaddedLine<80>(1, kName);
+constexpr auto kBackdrop = "Kelvarondis IX.  "_cwi;
+constexpr auto kBackdropAlt = "Kelvarondis MMMCCXCVIII/A.  "_cwi;
+constexpr auto kAdapterTest = "Kelvarondis"_cwi;
+constexpr auto kSettingsFile = "RODO9.CFG"_cwi;
+static_assert(kBackdrop.size() == 17 && kBackdropAlt.size() == 28);
+
+}  // namespace
+
+void WriteIssueRows() {
+  WriteRows(kSharedRows);
+  WriteRows(kPictureRows);
+}
+
+// Esc from every menu but the root leads to the root.
+void AdjustParentTable() {}
+
+const IssueTexts& Texts() {
+  static const IssueTexts texts{
+      {kTitleCentred.data(), kTitleCentred.size()},
+      {kTitleLeft.data(), kTitleLeft.size()},
+      kBackdrop.view(),
+      kBackdropAlt.view(),
+      kAdapterTest.view(),
+      kSettingsFile.view(),
+      true,
+  };
+  return texts;
+}
+
+}  // namespace issues
