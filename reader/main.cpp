@@ -1,0 +1,17 @@
+// The reader's entry, built once per issue.
+#include "hosts/launch/launch.h"
+#include "reader/reader_shell.h"
+
+int main(int argc, char** argv) {
+  const launch::ProgramInfo info{
+      KV_PROGRAM_NAME,
+      KV_PROGRAM_TITLE,
+      KV_DOS_NAME,
+      KV_SAMPLE_ISSUE,
+      KV_PROGRAM_SUMMARY,
+      "  M, m          monochrome display, when no settings file is loaded\n"
+      "  S, s          colour display, when no settings file is loaded\n",
+      true,
+  };
+  return launch::Run(argc, argv, info, &reader::ReaderMain);
+}

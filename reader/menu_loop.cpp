@@ -1,0 +1,160 @@
+// The menu loop: the current menu in the menu box, then the handler of the chosen entry's
+// kind, or the way back to the parent menu on Esc.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+#include "articles/articles.h"
+#include "issues/issue_table.h"
+#include "platform/console.h"
+#include "reader/colour_setup.h"
+#include "reader/reader_shell.h"
+#include "reader/settings.h"
+#include "reader/text_cursor.h"
+#include "screen/menu_box.h"
+#include "screen/mouse.h"
+#include "screen/text_screen.h"
+#if KV_ISSUE_HAS_PICTURES
+#include "pictures/picture_show.h"
+#endif
+
+namespace reader {
+namespace {
+
+constexpr std::uint8_t kRootMenu = 1;
+constexpr std::uint8_t kSettingsMenu = 9;
+
+std::uint8_t current_menu = kRootMenu;
+bool quit = false;
+
+bool IsMenuNumber(int menu) { return menu >= 1 && menu <= issues::kMenuCount; }
+
+// The menu screen rebuilt: the centred title line, then the backdrop.
+void Redraw() {
+  screen::DrawTitleLine();
+  screen::DrawBackdrop();
+}
+
+pc::PString<255> FileName(const pc::PString<20>& target) { return pc::MakePString<255>(target.view()); }
+
+#if KV_ISSUE_HAS_PICTURES
+std::uint8_t PictureColourFlag() { return static_cast<std::uint8_t>(1 - Settings().screen_mode); }
+
+// Pictures take the whole display; afterwards the text screen is built anew.
+void ShowPictures(std::initializer_list<pc::PString<255>> names) {
+  if (screen::MousePresent()) screen::HideMouseCursor();
+  for (const pc::PString<255>& name : names) pictures::ShowPicture(name, PictureColourFlag());
+  pc::TextMode3();
+  if (screen::MousePresent()) screen::ShowMouseCursor();
+  HideTextCursor();
+  Redraw();
+}
+#endif
+
+void RunEntry(int index) {
+  // Index 0 comes only from a menu without entries.
+  if (index < 1 || index > issues::kScannedEntries) return;
+  const issues::MenuEntry& entry = issues::Entry(index);
+  const auto entry_index = static_cast<std::uint8_t>(index);
+  switch (entry.kind) {
+    case issues::kKindArticle:
+      articles::OpenArticle(FileName(entry.target), entry_index, true, false);
+      Redraw();
+      break;
+    case issues::kKindExit:
+      quit = true;
+      break;
+    case issues::kKindColourSetup:
+      // The colour setup works only in the colour display mode.
+      if (Settings().screen_mode == kModeColour) ColourSetup();
+      Redraw();
+      break;
+    case issues::kKindLoadSettings:
+      LoadSettings();
+      Redraw();
+      break;
+    case issues::kKindSaveSettings:
+      SaveSettings();
+      break;
+#if KV_ISSUE_HAS_PICTURES
+    case issues::kKindPicture:
+      ShowPictures({FileName(entry.target)});
+      break;
+    case issues::kKindPictureSeries:
+      ShowPictures({FileName(entry.target), pc::MakePString<255>("GFX\\GFX6.PCX"),
+                    pc::MakePString<255>("GFX\\GFX7.PCX")});
+      break;
+#endif
+    case issues::kKindArticleWithPicture: {
+      articles::LoadAttachedPicture(entry.target);
+      pc::PString<255> name = FileName(entry.target);
+      name.push_back('1');
+      articles::OpenArticle(name, entry_index, true, true);
+      Redraw();
+      break;
+    }
+    case issues::kKindSubmenu: {
+      // A target that is no menu number, or names no menu, leaves the reader where it is.
+      const std::optional<std::uint8_t> menu = ReadDecimalTarget(entry.target);
+      if (menu && IsMenuNumber(*menu)) current_menu = *menu;
+      break;
+    }
+    case issues::kKindAlignment:
+      if (const std::optional<std::uint8_t> value = ReadDecimalTarget(entry.target)) {
+        Settings().menu_alignment = *value;
+        current_menu = kSettingsMenu;
+      }
+      break;
+    case issues::kKindBackdrop:
+      if (const std::optional<std::uint8_t> value = ReadDecimalTarget(entry.target)) {
+        Settings().backdrop_style = *value;
+        screen::DrawBackdrop();
+        current_menu = kSettingsMenu;
+      }
+      break;
+    case issues::kKindDefaults:
+      BuildDefaultColours();
+      Redraw();
+      break;
+    default:
+      break;  // kind 0 and kinds without a handler do nothing
+  }
+}
+
+std::uint8_t ParentOf(std::uint8_t menu) {
+  return IsMenuNumber(menu) ? issues::ParentMenu(menu) : kRootMenu;
+}
+
+}  // namespace
+
+std::uint8_t CurrentMenu() { return current_menu; }
+void SetCurrentMenu(std::uint8_t menu) { current_menu = menu; }
+
+std::optional<std::uint8_t> ReadDecimalTarget(const pc::PString<20>& target) {
+  std::size_t i = 0;
+  const std::size_t n = target.size();
+  while (i < n && target.chars[i] == ' ') ++i;
+  if (i == n) return std::nullopt;
+  unsigned value = 0;
+  for (; i < n; ++i) {
+    const std::uint8_t ch = target.chars[i];
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = (value * 10 + (ch - '0')) & 0xFF;  // kept as an 8-bit number
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+void RunMenuLoop() {
+  quit = false;
+  do {
+    const int result = screen::RunMenuBox(current_menu);
+    const int key = result / screen::kMenuResultBase;
+    if (key == screen::kMenuKeyEnter) RunEntry(result % screen::kMenuResultBase);
+    if (key == screen::kMenuKeyEsc) {
+      current_menu = ParentOf(current_menu);
+      if (current_menu == 0) quit = true;
+    }
+  } while (!quit);
+}
+
+}  // namespace reader

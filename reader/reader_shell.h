@@ -1,0 +1,32 @@
+// The reader shell, built once per issue: start-up, the menu loop and shutdown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/pstring.h"
+
+namespace reader {
+
+// Start-up, the menu loop, shutdown; the exit code (0).
+int ReaderMain();
+
+// Everything up to the menu loop, in its fixed order.
+void StartReader();
+// The plain text screen left behind: cursor visible, blanks in light grey on black.
+void ShutDownReader();
+
+// The display mode when no settings file was loaded: from the first command-line
+// argument, else by asking. Leaves the screen mode flag 0 or 1.
+void SettleDisplayMode();
+
+// The main loop: shows the current menu and acts on the choice until the quit flag is set.
+void RunMenuLoop();
+std::uint8_t CurrentMenu();
+void SetCurrentMenu(std::uint8_t menu);
+
+// A decimal target: leading blanks, then digits only, taken as an 8-bit number; nullopt
+// when it is not a number.
+std::optional<std::uint8_t> ReadDecimalTarget(const pc::PString<20>& target);
+
+}  // namespace reader
