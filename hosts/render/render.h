@@ -30,4 +30,31 @@ bool WritePng(const Image& image, const std::string& path, std::string& error);
 // The 16 text colours as 0xRRGGBB (brown is AA5500h).
 extern const std::uint32_t kTextPalette[16];
 
+// ---- the pieces, for hosts that draw cells themselves (the terminal) and for tests ----
+
+// Blinking characters and the text cursor each show for 16 frames and hide for 16.
+inline constexpr int kBlinkHalfPeriodFrames = 16;
+// True in the frames where blinking characters are hidden (their cells show background).
+bool BlinkOffPhase(std::int64_t frame);
+bool CursorOnPhase(std::int64_t frame);
+
+// How a cell with `attr` looks on the machine's displayed adapter at `frame`: colour
+// attributes through kTextPalette; the monochrome adapter by MDA rules (see render.cpp).
+struct CellLook {
+  std::uint32_t fg = 0;      // 0xRRGGBB
+  std::uint32_t bg = 0;
+  bool glyph_visible = true; // false during the blink-off phase (and for MDA 00h/08h)
+  bool underline = false;    // MDA: foreground 1
+};
+CellLook LookOfCell(const pc::MachineState& machine, std::uint8_t attr, std::int64_t frame);
+
+// The text cursor's scan lines in the 16-line cell, or false when no cursor is shown
+// (bit 5 of the start line set, start after end, or outside text mode).
+bool CursorScanLines(const pc::MachineState& machine, int& first_line, int& last_line);
+
+// A 6-bit DAC component as 8 bits: (c * 255 + 31) / 63.
+constexpr std::uint8_t DacTo8Bit(std::uint8_t c) {
+  return static_cast<std::uint8_t>(((c & 0x3F) * 255 + 31) / 63);
+}
+
 }  // namespace render
