@@ -1,0 +1,16 @@
+// kelvarondis-intro: the program entry.
+#include "hosts/launch/launch.h"
+#include "intro/intro.h"
+
+int main(int argc, char** argv) {
+  const launch::ProgramInfo info{
+      "kelvarondis-intro",
+      "Kelvarondis IX intro",
+      "INTRO",
+      KV_SAMPLE_ISSUE,
+      "the issue's intro: music, a picture and a scroller of greetings until Esc",
+      "",
+      false,
+  };
+  return launch::Run(argc, argv, info, &intro::IntroMain);
+}
