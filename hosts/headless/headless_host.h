@@ -1,11 +1,58 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 #include "hosts/launch/launch.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 
 namespace headless {
 // The scripted host of the headless contract (virtual time, script tokens, dumps).
 // Returns nullptr with a message in `error` when the script cannot be read or parsed.
 std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std::string& error);
+
+// ---- the script, as a timeline ------------------------------------------------------
+
+// One thing the script does to the machine, at an absolute virtual time. The tokens turn
+// into these at parse time: the first token is due at 0; after an input token the next
+// one is due a frame later, after wait:N N frames later, after dump:PATH at once; a key's
+// release comes a frame after its press (hold:KEY:N: N frames), a click's button release
+// a frame after the press.
+struct ScriptEvent {
+  enum class Kind : std::uint8_t { KeyDown, KeyUp, CtrlBreak, MouseMove, MouseButtons, Dump };
+  Kind kind = Kind::KeyDown;
+  std::int64_t time_ns = 0;
+  std::uint8_t scan = 0;     // KeyDown, KeyUp
+  std::uint8_t ascii = 0;    // KeyDown
+  int x = 0;                 // MouseMove, in driver units
+  int y = 0;
+  std::uint8_t buttons = 0;  // MouseButtons: the new button state (bit 0 left, bit 1 right)
+  std::string path;          // Dump
+};
+
+// Parses tokens separated by white space. With `comment_lines` (a script file) a line
+// whose first non-blank character is '#' is skipped. On a bad token returns false with a
+// message naming it.
+bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEvent>& out, std::string& error);
+
+// The BIOS key a single-key token stands for (a key name or one character), as for a US
+// keyboard. False when the token names no key.
+bool KeyForToken(std::string_view token, std::uint8_t& scan, std::uint8_t& ascii);
+
+// ---- dumps ----------------------------------------------------------------------------
+
+// Writes the display at `frame` to `path` by its extension: ".png" a screenshot, ".txt"
+// the readable dump, ".bin" the raw display memory. In the graphics modes the ".txt" dump
+// is the line "mode 13h" or "mode 06h" and then "digest " with the 16 hex digits of the
+// 64-bit FNV-1a hash of what the ".bin" dump holds.
+bool WriteDump(const pc::MachineState& machine, std::int64_t frame, const std::string& path, std::string& error);
+// True when `path` ends in one of the three dump extensions.
+bool IsDumpPath(std::string_view path);
+// The readable text dump (text modes): 25 rows of display glyphs in UTF-8, a blank line,
+// then 25 rows of 80 attributes as two hex digits separated by spaces.
+std::string TextDump(const pc::MachineState& machine);
+// The raw display bytes of the ".bin" dump.
+std::string BinaryDump(const pc::MachineState& machine);
 }  // namespace headless

@@ -1,0 +1,233 @@
+// The headless host: no display, a script for input, virtual time, dumps on request.
+//
+// Virtual time starts at 0 and moves only in WaitUntil, from one due script event to the
+// next or to the deadline; nothing here reads a real clock, so the same script gives the
+// same run every time.
+#include "hosts/headless/headless_host.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/runtime.h"
+
+namespace headless {
+
+namespace {
+
+// Audio rendered into memory as virtual time passes, written as a WAV file at shutdown.
+class WavRecorder {
+ public:
+  void Start(pc::AudioSource* source, int sample_rate, std::int64_t now_ns) {
+    source_ = source;
+    sample_rate_ = sample_rate;
+    start_ns_ = now_ns;
+    frames_done_ = 0;
+  }
+  void Stop() { source_ = nullptr; }
+  bool started() const { return sample_rate_ > 0; }
+
+  // Renders the stereo frames that fall between the start and `now_ns`.
+  void AdvanceTo(std::int64_t now_ns) {
+    if (!source_) return;
+    std::int64_t due = (now_ns - start_ns_) * sample_rate_ / 1000000000;
+    while (frames_done_ < due) {
+      int n = static_cast<int>(std::min<std::int64_t>(due - frames_done_, 4096));
+      std::size_t at = samples_.size();
+      samples_.resize(at + static_cast<std::size_t>(n) * 2);
+      source_->Render(samples_.data() + at, n);
+      frames_done_ += n;
+    }
+  }
+
+  bool Write(const std::string& path, std::string& error) const {
+    std::uint32_t data_bytes = static_cast<std::uint32_t>(samples_.size() * 2);
+    std::uint32_t rate = static_cast<std::uint32_t>(sample_rate_ > 0 ? sample_rate_ : 48000);
+    std::string h;
+    auto u32 = [&h](std::uint32_t v) { for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(v >> (8 * i))); };
+    auto u16 = [&h](std::uint16_t v) { h.push_back(static_cast<char>(v)); h.push_back(static_cast<char>(v >> 8)); };
+    h += "RIFF";
+    u32(36 + data_bytes);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);         // PCM
+    u16(2);         // stereo
+    u32(rate);
+    u32(rate * 4);  // bytes a second
+    u16(4);         // bytes a frame
+    u16(16);        // bits a sample
+    h += "data";
+    u32(data_bytes);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(h.data(), static_cast<std::streamsize>(h.size()));
+    for (std::int16_t s : samples_) {
+      char b[2] = {static_cast<char>(s & 0xFF), static_cast<char>((s >> 8) & 0xFF)};
+      out.write(b, 2);
+    }
+    out.close();
+    if (!out) {
+      error = "cannot write the audio file " + path;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  pc::AudioSource* source_ = nullptr;
+  int sample_rate_ = 0;
+  std::int64_t start_ns_ = 0;
+  std::int64_t frames_done_ = 0;
+  std::vector<std::int16_t> samples_;
+};
+
+class HeadlessHost final : public pc::Host {
+ public:
+  HeadlessHost(const launch::Options& options, std::vector<ScriptEvent> events)
+      : events_(std::move(events)),
+        dump_path_(options.dump_path),
+        audio_out_(options.audio_out),
+        sound_(options.machine.sound),
+        max_frames_(options.max_frames) {}
+
+  std::int64_t NowNs() override { return now_ns_; }
+
+  void Poll() override { DeliverDue(); }
+
+  void WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) override {
+    bool for_input = reason == pc::WaitReason::Input;
+    for (;;) {
+      if (DeliverDue() && for_input) return;
+      if (for_input && next_ == events_.size() && !KeyWaiting()) StopWaiting();
+      if (next_ < events_.size() && events_[next_].time_ns <= deadline_ns) {
+        AdvanceTo(events_[next_].time_ns);
+        continue;
+      }
+      if (deadline_ns > now_ns_) AdvanceTo(deadline_ns);
+      DeliverDue();
+      return;
+    }
+  }
+
+  bool StartAudio(pc::AudioSource* source, int sample_rate) override {
+    if (!sound_) return false;
+    if (!audio_out_.empty()) wav_.Start(source, sample_rate, now_ns_);
+    return true;
+  }
+  void StopAudio() override {
+    wav_.AdvanceTo(now_ns_);
+    wav_.Stop();
+  }
+
+  void Shutdown(int exit_code) override {
+    (void)exit_code;
+    WriteFinalDump();
+    if (!audio_out_.empty() && !audio_written_) {
+      audio_written_ = true;
+      wav_.AdvanceTo(now_ns_);
+      wav_.Stop();
+      std::string error;
+      if (!wav_.Write(audio_out_, error)) std::cerr << error << "\n";
+    }
+  }
+
+ private:
+  static bool KeyWaiting() {
+    const pc::Keyboard& k = pc::Machine().keyboard;
+    return k.count > 0 || k.pending_scan;
+  }
+
+  std::int64_t Frame() const { return now_ns_ / pc::kFramePeriodNs; }
+
+  // Delivers every event due by now, in order; true when one of them was input.
+  bool DeliverDue() {
+    bool input = false;
+    while (next_ < events_.size() && events_[next_].time_ns <= now_ns_) {
+      // Move on first: delivering Ctrl-Break may end the program from inside.
+      const ScriptEvent& e = events_[next_++];
+      switch (e.kind) {
+        case ScriptEvent::Kind::KeyDown: pc::input::KeyDown(e.scan, e.ascii); input = true; break;
+        case ScriptEvent::Kind::KeyUp: pc::input::KeyUp(e.scan); input = true; break;
+        case ScriptEvent::Kind::CtrlBreak: input = true; pc::input::CtrlBreak(); break;
+        case ScriptEvent::Kind::MouseMove: pc::input::MouseMoveTo(e.x, e.y); input = true; break;
+        case ScriptEvent::Kind::MouseButtons: pc::input::MouseButtons(e.buttons); input = true; break;
+        case ScriptEvent::Kind::Dump: {
+          std::string error;
+          if (!WriteDump(pc::Machine(), Frame(), e.path, error)) std::cerr << error << "\n";
+          break;
+        }
+      }
+    }
+    return input;
+  }
+
+  // --max-frames: virtual time may reach the start of frame N and no further.
+  void AdvanceTo(std::int64_t t) {
+    if (max_frames_ >= 0 && t > max_frames_ * pc::kFramePeriodNs) {
+      now_ns_ = std::max(now_ns_, max_frames_ * pc::kFramePeriodNs);
+      wav_.AdvanceTo(now_ns_);
+      StopWaiting();
+    }
+    now_ns_ = t;
+    wav_.AdvanceTo(now_ns_);
+  }
+
+  // The script is used up (or the frame limit reached) while the program waits.
+  [[noreturn]] void StopWaiting() {
+    WriteFinalDump();
+    pc::Halt(124);
+  }
+
+  void WriteFinalDump() {
+    if (dump_path_.empty() || dump_written_) return;
+    dump_written_ = true;
+    std::string error;
+    if (!WriteDump(pc::Machine(), Frame(), dump_path_, error)) std::cerr << error << "\n";
+  }
+
+  std::vector<ScriptEvent> events_;
+  std::size_t next_ = 0;
+  std::int64_t now_ns_ = 0;
+  std::string dump_path_;
+  std::string audio_out_;
+  bool sound_ = true;
+  std::int64_t max_frames_ = -1;
+  bool dump_written_ = false;
+  bool audio_written_ = false;
+  WavRecorder wav_;
+};
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return !in.bad();
+}
+
+}  // namespace
+
+std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std::string& error) {
+  std::vector<ScriptEvent> events;
+  if (!options.script_path.empty()) {
+    std::string text;
+    if (!ReadWholeFile(options.script_path, text)) {
+      error = "cannot read the script " + options.script_path;
+      return nullptr;
+    }
+    if (!ParseScript(text, true, events, error)) {
+      error = options.script_path + ": " + error;
+      return nullptr;
+    }
+  } else if (!ParseScript(options.keys, false, events, error)) {
+    return nullptr;
+  }
+  if (!options.dump_path.empty() && !IsDumpPath(options.dump_path)) {
+    error = "--dump=" + options.dump_path + ": a dump path ends in .txt, .bin or .png";
+    return nullptr;
+  }
+  return std::make_unique<HeadlessHost>(options, std::move(events));
+}
+
+}  // namespace headless
