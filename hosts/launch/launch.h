@@ -37,12 +37,27 @@ struct Options {
   bool version = false;
 };
 
-// Parses argv into `out`. Returns false with a one-line message in `error` on a bad
+// Parses argv into `out` (`args` without the program name). Returns false with a one-line message in `error` on a bad
 // option. --issue defaults to the current directory when it holds an issue (a DAT
 // directory, any case), else info.sample_issue.
 bool ParseOptions(const std::vector<std::string>& args, const ProgramInfo& info, Options& out,
                   std::string& error);
 std::string UsageText(const ProgramInfo& info);
+
+// What the host choice looks at when --host is absent.
+struct HostEnvironment {
+  bool display = false;     // DISPLAY or WAYLAND_DISPLAY is set (and not empty)
+  bool stdin_tty = false;
+  bool stdout_tty = false;
+};
+HostEnvironment CurrentHostEnvironment();
+// Fills in options.host when it is "": "sdl" with a display, else "tty" when standard
+// input and output are terminals. With neither returns false with the advice to run
+// headless in `error`.
+bool ChooseHost(Options& options, const HostEnvironment& env, const ProgramInfo& info, std::string& error);
+
+// True when `dir` holds an issue: a DAT directory, in any case.
+bool HoldsIssue(const std::string& dir);
 
 // The whole program: parse, choose and create the host, power the machine on, run
 // `program` (which returns the exit code for Halt), and end with that code. Never returns
