@@ -10,8 +10,6 @@ int NotYet(const char* verb) {
   return 2;
 }
 }  // namespace
-int VerbEncode(const Args&) { return NotYet("encode"); }
-int VerbDecode(const Args&) { return NotYet("decode"); }
 int VerbPcx(const Args&) { return NotYet("pcx"); }
 int VerbPng(const Args&) { return NotYet("png"); }
 }  // namespace tool
