@@ -1,0 +1,39 @@
+# The sample issues' articles: every data/articles/NAME.txt (UTF-8) is scrambled by
+# kelvarondis-tool encode into issue-ix/DAT/NAME.DAT and issue-viii/DAT/NAME.DAT; a text in
+# data/articles/viii/NAME.txt takes the place of NAME.txt in the issue VIII sample.
+file(GLOB KV_ARTICLE_TEXTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/articles/*.txt)
+file(GLOB KV_ARTICLE_TEXTS_VIII CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/articles/viii/*.txt)
+
+set(KV_ARTICLE_OUTPUTS)
+
+# kv_encode_article(<text> <issue directory>): one scrambled article file.
+function(kv_encode_article text issue_dir)
+  get_filename_component(name ${text} NAME_WE)
+  set(out ${issue_dir}/DAT/${name}.DAT)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${issue_dir}/DAT
+    COMMAND $<TARGET_FILE:kelvarondis-tool> encode ${text} ${out}
+    DEPENDS ${text} kelvarondis-tool
+    COMMENT "Scrambling ${name}.DAT for ${issue_dir}"
+    VERBATIM)
+  set(KV_ARTICLE_OUTPUTS ${KV_ARTICLE_OUTPUTS} ${out} PARENT_SCOPE)
+endfunction()
+
+set(KV_VIII_NAMES)
+foreach(text ${KV_ARTICLE_TEXTS_VIII})
+  get_filename_component(name ${text} NAME_WE)
+  list(APPEND KV_VIII_NAMES ${name})
+  kv_encode_article(${text} ${CMAKE_BINARY_DIR}/issue-viii)
+endforeach()
+
+foreach(text ${KV_ARTICLE_TEXTS})
+  get_filename_component(name ${text} NAME_WE)
+  kv_encode_article(${text} ${CMAKE_BINARY_DIR}/issue-ix)
+  if(NOT name IN_LIST KV_VIII_NAMES)
+    kv_encode_article(${text} ${CMAKE_BINARY_DIR}/issue-viii)
+  endif()
+endforeach()
+
+add_custom_target(kv_sample_articles DEPENDS ${KV_ARTICLE_OUTPUTS})
+add_dependencies(kv_sample_issues kv_sample_articles)
