@@ -1,0 +1,161 @@
+// Test support: the headless host in-process, screen rows, scratch files, program runs.
+#include "tests/support/machine_fixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/render/render.h"
+#include "platform/cwi2.h"
+#include "platform/host.h"
+#include "platform/runtime.h"
+
+extern char** environ;
+
+namespace kvtest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The host of the current test machine. The previous one is dropped only after the new
+// one is installed, so the machine never points at a dead host.
+std::unique_ptr<pc::Host>& TestHost() {
+  static std::unique_ptr<pc::Host> host;
+  return host;
+}
+
+std::string BuildDir() {
+  const char* env = std::getenv("KV_BUILD_DIR");
+  return env && *env ? env : KV_BUILD_DIR;
+}
+
+}  // namespace
+
+void StartMachine(const std::string& script, pc::MachineConfig config) {
+  launch::Options options;
+  options.host = "headless";
+  options.keys = script;
+  options.machine = config;
+  std::string error;
+  std::unique_ptr<pc::Host> host = headless::CreateHeadlessHost(options, error);
+  if (!host) throw std::invalid_argument("StartMachine: " + error);
+  pc::SetHost(host.get());
+  TestHost() = std::move(host);
+  // No --dump and no exit handler of the host: ending a test program writes nothing.
+  pc::SetHaltHook([](int code) { throw Halted{code}; });
+  pc::PowerOn(config);
+}
+
+int RunUntilHalt(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Halted& h) {
+    return h.code;
+  }
+  return -1;
+}
+
+std::vector<std::string> ScreenRows() {
+  const pc::MachineState& m = pc::Machine();
+  const std::uint8_t* seg =
+      render::DisplayedTextSegment(m) == pc::kSegMonoText ? m.mem.b000.data() : m.mem.b800.data();
+  std::vector<std::string> rows;
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    std::string chars;
+    for (int col = 0; col < pc::kTextColumns; ++col)
+      chars.push_back(static_cast<char>(seg[(row * pc::kTextColumns + col) * 2]));
+    rows.push_back(cwi2::ToUtf8Glyphs(chars));
+  }
+  return rows;
+}
+
+std::string ScreenRow(int row) {
+  if (row < 1 || row > pc::kTextRows) throw std::out_of_range("ScreenRow: rows are 1 to 25");
+  return ScreenRows()[static_cast<std::size_t>(row - 1)];
+}
+
+std::string ScratchDir(const std::string& name) {
+  fs::path dir = fs::path(BuildDir()) / "test-scratch" / name;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  return fs::absolute(dir).lexically_normal().string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::path p(path);
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("WriteFile: cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("ReadFile: cannot read " + path);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  static int run_number = 0;
+  std::string dir = BuildDir() + "/test-scratch/runs";
+  fs::create_directories(dir);
+  std::string stem = dir + "/" + std::to_string(getpid()) + "-" + std::to_string(++run_number);
+  std::string out_path = stem + ".out", err_path = stem + ".err";
+  std::string exe = program.empty() || program[0] == '/' ? program : BuildDir() + "/" + program;
+
+  std::vector<std::string> argv_s{exe};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // The environment without a display, so a run that forgets --host=headless fails
+  // plainly instead of opening a window.
+  std::vector<std::string> env_s;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) env_s.push_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ProgramResult result;
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    result.err = "cannot start " + exe + ": " + std::strerror(rc);
+    return result;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  std::error_code ec;
+  fs::remove(out_path, ec);
+  fs::remove(err_path, ec);
+  return result;
+}
+
+}  // namespace kvtest
