@@ -63,6 +63,7 @@ struct Keyboard {
   bool pending_scan = false;     // the console has returned 0 and owes the scan code
   std::uint8_t scan_owed = 0;
   bool break_pending = false;    // Ctrl-Break seen while break checking is on
+  bool port60_fresh = false;     // a code arrived on port 60h since it was last read
 };
 
 // The INT 33h driver's state. The cursor is visible while hide_counter is 0; the reset
@@ -79,6 +80,10 @@ struct Mouse {
   std::uint16_t drawn_offset = 0;  // byte offset of the cell under the drawn cursor
   std::uint16_t drawn_segment = 0;
   std::uint16_t saved_cell = 0;    // the cell's word before the cursor was drawn
+  bool motion_pending = false;     // the pointer moved while interrupts were disabled
+  std::uint16_t pending_x = 0;
+  std::uint16_t pending_y = 0;
+  bool event_fresh = false;        // motion or buttons changed since function 3 last ran
 };
 
 struct Console {
@@ -96,6 +101,10 @@ struct MachineConfig {
   std::string printer;                 // "" no printer (off-line), a path, or "lp"
   std::string program_name = "KELVAR"; // the DOS program name
   std::vector<std::string> args;       // the DOS command-line arguments
+  // The time of day at power-on, in nanoseconds after midnight; -1 reads the host's
+  // local clock. The headless host sets it (09:00:00.00) so its runs are repeatable: the
+  // time of day then follows machine time.
+  std::int64_t time_of_day_start_ns = -1;
 };
 
 struct MachineState {
@@ -112,6 +121,8 @@ struct MachineState {
 
 // Powers the machine on with `config`: mode 3 with a blank screen, default DAC, empty
 // keyboard buffer, mouse driver per config. Called once by the launcher, and by tests.
+// Everything is reset (open files, the exit chain, the random generator, the virtual
+// clock); the host and the halt hook stay as they were set.
 void PowerOn(const MachineConfig& config);
 
 // The whole state, read-only, for hosts and tests.
@@ -124,5 +135,9 @@ inline constexpr std::int64_t kFramePeriodNs = 14268185;  // 1e9 / 70.086
 std::int64_t NowNs();
 // The number of the frame that `now` lies in (blink and the text cursor count frames).
 std::int64_t FrameNumber();
+
+// The text segment the display shows: B800h with the colour adapter, B000h with the
+// monochrome one and when both are fitted (the reader then writes there).
+std::uint16_t DisplayedTextSegment();
 
 }  // namespace pc

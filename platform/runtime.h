@@ -8,7 +8,8 @@
 namespace pc {
 
 // Register a handler run on every way out, most recent first (the module player's stop,
-// the host's restore, the headless dump). Handlers run once.
+// the host's restore, the headless dump). Handlers run once. PowerOn empties the chain,
+// so handlers are registered after it.
 void AtExit(std::function<void(int exit_code)> handler);
 
 // End the program with `code`, after the exit chain. Does not return.
@@ -26,6 +27,9 @@ std::string RunErrorReason(int code);
 
 inline constexpr int kRunErrorHeapOverflow = 203;
 inline constexpr int kExitCtrlBreak = 255;
+// The program waited for input that can never come (the headless script is used up, or
+// no host is installed).
+inline constexpr int kExitNoMoreInput = 124;
 
 }  // namespace pc
 

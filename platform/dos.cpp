@@ -1,0 +1,541 @@
+// DOS: files by DOS name inside the issue directory, the printer device LPT1, the
+// command line, the time of day and string output. The only place POSIX file calls live.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/cwi2.h"
+#include "platform/dos.h"
+#include "platform/machine_internal.h"
+
+namespace pc {
+
+namespace {
+
+constexpr DosHandle kFirstHandle = 5;  // 0 to 4 are the standard devices
+constexpr int kMaxOpenFiles = 15;
+
+// Device information words (function 4400h): bit 7 marks a device, bit 5 raw mode; for a
+// file the low bits are the drive (2 = C:) and bit 6 says "not written yet".
+constexpr std::uint16_t kInfoDevice = 0x0080;
+constexpr std::uint16_t kInfoRaw = 0x0020;
+constexpr std::uint16_t kInfoPrinterBase = 0x8080;
+constexpr std::uint16_t kInfoFileDriveC = 0x0002;
+constexpr std::uint16_t kInfoNotWritten = 0x0040;
+
+enum class Kind : std::uint8_t { Free, ReadFile, CreatedFile, Printer };
+
+struct OpenFile {
+  Kind kind = Kind::Free;
+  int fd = -1;
+  std::string temp_path;    // created files: the content written aside
+  std::string target_path;  // created files: renamed to this on a good close
+  int write_error = kDosOk; // the first failed write of a created file
+  bool written = false;
+  bool raw = false;         // printer: raw mode
+};
+
+struct Printer {
+  int fd = -1;       // a path printer, opened on the first write
+  std::string job;   // the "lp" printer: the bytes of the job being collected
+};
+
+std::array<OpenFile, kMaxOpenFiles> g_files;
+Printer g_printer;
+
+// ---- names -----------------------------------------------------------------------
+
+struct Resolved {
+  int error = kDosOk;
+  bool printer = false;
+  bool exists = false;
+  bool is_directory = false;
+  std::string path;
+};
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameNameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+bool IsPrinterName(std::string_view name) {
+  return SameNameFolded(name, "LPT1") || SameNameFolded(name, "LPT1:");
+}
+
+// A DOS name part in the host's spelling (CWI-2 letters become UTF-8).
+std::string HostSpelling(std::string_view part) { return cwi2::ToUtf8(part); }
+
+struct Entry {
+  std::string name;
+  bool is_directory = false;
+};
+
+// The entry of `dir` that `want` names, ignoring case: an exact spelling first, else the
+// first of the others in byte order, so the choice never depends on the directory's order.
+std::optional<Entry> FindEntry(const std::string& dir, const std::string& want, int& dir_error) {
+  dir_error = kDosOk;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    dir_error = kDosPathNotFound;
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!SameNameFolded(name, want)) continue;
+    if (name == want) {
+      best = std::string(name);
+      break;
+    }
+    if (!best || name < *best) best = std::string(name);
+  }
+  closedir(d);
+  if (!best) return std::nullopt;
+  struct stat st {};
+  const std::string full = dir + "/" + *best;
+  const bool is_dir = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Entry{*best, is_dir};
+}
+
+// Splits a DOS name into its parts; refuses what could leave the issue directory or is not
+// a plain relative name: drive letters, absolute names, "." and "..", empty parts.
+bool SplitDosName(std::string_view name, std::vector<std::string>& parts) {
+  if (name.empty()) return false;
+  if (name.front() == '\\' || name.front() == '/') return false;
+  if (name.find(':') != std::string_view::npos) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = name.find_first_of("\\/", start);
+    const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    parts.emplace_back(HostSpelling(part));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+Resolved Resolve(std::string_view dos_name, bool for_create) {
+  Resolved r;
+  if (IsPrinterName(dos_name)) {
+    r.printer = true;
+    return r;
+  }
+  std::vector<std::string> parts;
+  if (!SplitDosName(dos_name, parts)) {
+    r.error = kDosFileNotFound;
+    return r;
+  }
+  std::string dir = detail::State().config.issue_dir;
+  if (dir.empty()) dir = ".";
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    int dir_error = kDosOk;
+    const auto entry = FindEntry(dir, parts[i], dir_error);
+    if (!entry || !entry->is_directory) {
+      r.error = kDosPathNotFound;
+      return r;
+    }
+    dir += "/" + entry->name;
+  }
+  int dir_error = kDosOk;
+  const auto leaf = FindEntry(dir, parts.back(), dir_error);
+  if (dir_error != kDosOk) {
+    r.error = dir_error;
+    return r;
+  }
+  if (leaf) {
+    r.exists = true;
+    r.is_directory = leaf->is_directory;
+    r.path = dir + "/" + leaf->name;
+  } else if (for_create) {
+    r.path = dir + "/" + parts.back();
+  } else {
+    r.error = kDosFileNotFound;
+  }
+  return r;
+}
+
+int DosErrorFromErrno(int err, int fallback) {
+  switch (err) {
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY: return kDosAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return kDosDiskFull;
+    default: return fallback;
+  }
+}
+
+// ---- handles ---------------------------------------------------------------------
+
+OpenFile* FileFor(DosHandle handle) {
+  const int i = handle - kFirstHandle;
+  if (i < 0 || i >= kMaxOpenFiles || g_files[static_cast<std::size_t>(i)].kind == Kind::Free) return nullptr;
+  return &g_files[static_cast<std::size_t>(i)];
+}
+
+int FreeSlot() {
+  for (int i = 0; i < kMaxOpenFiles; ++i)
+    if (g_files[static_cast<std::size_t>(i)].kind == Kind::Free) return i;
+  return -1;
+}
+
+DosResult Opened(int slot, OpenFile file) {
+  g_files[static_cast<std::size_t>(slot)] = std::move(file);
+  return DosResult{kDosOk, static_cast<std::uint32_t>(kFirstHandle + slot)};
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void DropFile(OpenFile& f) {
+  CloseFd(f.fd);
+  if (f.kind == Kind::CreatedFile && !f.temp_path.empty()) ::unlink(f.temp_path.c_str());
+  f = OpenFile{};
+}
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, std::size_t& done, int& err) {
+  done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(fd, p + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (w == 0) {
+      err = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// The permissions a newly created file gets: the old file's, else the usual ones.
+mode_t CreateMode(const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// ---- the printer -------------------------------------------------------------------
+
+const char* ProgramName() {
+  const char* name = program_invocation_short_name;
+  return name != nullptr && *name != '\0' ? name : "kelvarondis";
+}
+
+// CR LF ends a line on a DOS printer, LF on ours; the bytes become UTF-8.
+std::string JobAsUtf8(const std::string& job) {
+  std::string lf;
+  lf.reserve(job.size());
+  for (std::size_t i = 0; i < job.size(); ++i) {
+    if (job[i] == '\r' && i + 1 < job.size() && job[i + 1] == '\n') continue;
+    lf += job[i];
+  }
+  return cwi2::ToUtf8(lf);
+}
+
+// Sends one job to the default printer through `lp`, no shell involved.
+void RunLp(const std::string& text) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "%s: printer: cannot run lp: no pipe (the print job is lost)\n", ProgramName());
+    return;
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    CloseFd(pipe_fds[0]);
+    CloseFd(pipe_fds[1]);
+    std::fprintf(stderr, "%s: printer: cannot run lp (the print job is lost)\n", ProgramName());
+    return;
+  }
+  if (pid == 0) {
+    ::dup2(pipe_fds[0], STDIN_FILENO);
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      ::dup2(null_fd, STDOUT_FILENO);
+      ::dup2(null_fd, STDERR_FILENO);
+    }
+    char lp[] = "lp";
+    char* argv[] = {lp, nullptr};
+    ::execvp(lp, argv);
+    ::_exit(127);
+  }
+  CloseFd(pipe_fds[0]);
+  std::size_t done = 0;
+  int err = 0;
+  WriteAll(pipe_fds[1], reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), done, err);
+  CloseFd(pipe_fds[1]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+    std::fprintf(stderr, "%s: printer: cannot run lp (the print job is lost)\n", ProgramName());
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s: printer: lp failed (the print job is lost)\n", ProgramName());
+  }
+}
+
+DosResult PrinterWrite(std::span<const std::uint8_t> bytes) {
+  const std::string& dest = detail::State().config.printer;
+  if (dest.empty()) return DosResult{kDosDeviceNotReady, 0};  // no printer: off-line
+  if (dest == "lp") {
+    g_printer.job.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return DosResult{kDosOk, static_cast<std::uint32_t>(bytes.size())};
+  }
+  if (g_printer.fd < 0) {
+    g_printer.fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (g_printer.fd < 0) return DosResult{kDosDeviceNotReady, 0};
+  }
+  std::size_t done = 0;
+  int err = 0;
+  if (!WriteAll(g_printer.fd, bytes.data(), bytes.size(), done, err))
+    return DosResult{kDosDeviceNotReady, static_cast<std::uint32_t>(done)};
+  return DosResult{kDosOk, static_cast<std::uint32_t>(done)};
+}
+
+}  // namespace
+
+namespace detail {
+
+void PrinterEndJob() {
+  if (g_printer.job.empty()) return;
+  const std::string text = JobAsUtf8(g_printer.job);
+  g_printer.job.clear();
+  RunLp(text);
+}
+
+void DosShutdown() {
+  PrinterEndJob();
+  CloseFd(g_printer.fd);
+  // A file still being written was never saved: the old one stays as it was.
+  for (OpenFile& f : g_files) DropFile(f);
+}
+
+void ResetDos() {
+  DosShutdown();
+  g_printer = Printer{};
+  // A write past the file size limit, or to a printer pipe that has gone, must come back
+  // as a failed write, not end the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace detail
+
+std::string DosResolve(std::string_view dos_name) {
+  const Resolved r = Resolve(dos_name, false);
+  if (r.error != kDosOk || r.printer) return "";
+  return r.path;
+}
+
+DosResult DosOpenRead(std::string_view dos_name) {
+  const Resolved r = Resolve(dos_name, false);
+  if (r.error != kDosOk) return DosResult{r.error, 0};
+  if (r.printer || r.is_directory) return DosResult{kDosAccessDenied, 0};
+  const int slot = FreeSlot();
+  if (slot < 0) return DosResult{kDosTooManyFiles, 0};
+  OpenFile f;
+  f.kind = Kind::ReadFile;
+  f.fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0) return DosResult{DosErrorFromErrno(errno, kDosAccessDenied), 0};
+  return Opened(slot, std::move(f));
+}
+
+DosResult DosCreate(std::string_view dos_name) {
+  const Resolved r = Resolve(dos_name, true);
+  if (r.error != kDosOk) return DosResult{r.error, 0};
+  const int slot = FreeSlot();
+  if (slot < 0) return DosResult{kDosTooManyFiles, 0};
+  OpenFile f;
+  if (r.printer) {
+    f.kind = Kind::Printer;
+    return Opened(slot, std::move(f));
+  }
+  if (r.is_directory) return DosResult{kDosAccessDenied, 0};
+  if (r.exists && ::access(r.path.c_str(), W_OK) != 0) return DosResult{kDosAccessDenied, 0};
+  // The new content goes aside into the same directory, and only a close after writes
+  // that all succeeded renames it over the old file.
+  const std::size_t slash = r.path.rfind('/');
+  std::string temp = r.path.substr(0, slash + 1) + "." + r.path.substr(slash + 1) + ".XXXXXX";
+  f.kind = Kind::CreatedFile;
+  f.fd = ::mkstemp(temp.data());
+  if (f.fd < 0) return DosResult{DosErrorFromErrno(errno, kDosAccessDenied), 0};
+  ::fcntl(f.fd, F_SETFD, FD_CLOEXEC);
+  ::fchmod(f.fd, CreateMode(r.path));
+  f.temp_path = temp;
+  f.target_path = r.path;
+  return Opened(slot, std::move(f));
+}
+
+DosResult DosRead(DosHandle handle, std::span<std::uint8_t> buffer) {
+  OpenFile* f = FileFor(handle);
+  if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
+  if (f->kind != Kind::ReadFile) return DosResult{kDosAccessDenied, 0};
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t n = ::read(f->fd, buffer.data() + got, buffer.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosResult{kDosReadFault, static_cast<std::uint32_t>(got)};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return DosResult{kDosOk, static_cast<std::uint32_t>(got)};
+}
+
+DosResult DosWrite(DosHandle handle, std::span<const std::uint8_t> bytes) {
+  OpenFile* f = FileFor(handle);
+  if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
+  if (f->kind == Kind::Printer) return PrinterWrite(bytes);
+  if (f->kind != Kind::CreatedFile) return DosResult{kDosAccessDenied, 0};
+  f->written = true;
+  std::size_t done = 0;
+  int err = 0;
+  if (!WriteAll(f->fd, bytes.data(), bytes.size(), done, err)) {
+    const int error = DosErrorFromErrno(err, kDosDiskFull);
+    if (f->write_error == kDosOk) f->write_error = error;
+    return DosResult{error, static_cast<std::uint32_t>(done)};
+  }
+  return DosResult{kDosOk, static_cast<std::uint32_t>(done)};
+}
+
+DosResult DosFileSize(DosHandle handle) {
+  OpenFile* f = FileFor(handle);
+  if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
+  if (f->kind == Kind::Printer) return DosResult{kDosOk, 0};
+  struct stat st {};
+  if (::fstat(f->fd, &st) != 0) return DosResult{kDosReadFault, 0};
+  return DosResult{kDosOk, static_cast<std::uint32_t>(st.st_size)};
+}
+
+DosResult DosSeek(DosHandle handle, std::uint32_t position) {
+  OpenFile* f = FileFor(handle);
+  if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
+  if (f->kind == Kind::Printer) return DosResult{kDosOk, 0};
+  const off_t at = ::lseek(f->fd, static_cast<off_t>(position), SEEK_SET);
+  if (at < 0) return DosResult{kDosReadFault, 0};
+  return DosResult{kDosOk, static_cast<std::uint32_t>(at)};
+}
+
+DosResult DosClose(DosHandle handle) {
+  OpenFile* f = FileFor(handle);
+  if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
+  DosResult result;
+  switch (f->kind) {
+    case Kind::Printer: detail::PrinterEndJob(); break;
+    case Kind::ReadFile: break;
+    case Kind::CreatedFile:
+      if (f->write_error != kDosOk) {
+        result.error = f->write_error;
+      } else if (::fsync(f->fd) != 0 || ::close(f->fd) != 0) {
+        f->fd = -1;
+        result.error = kDosDiskFull;
+      } else {
+        f->fd = -1;
+        if (::rename(f->temp_path.c_str(), f->target_path.c_str()) == 0) {
+          f->temp_path.clear();  // it is the file now
+        } else {
+          result.error = DosErrorFromErrno(errno, kDosAccessDenied);
+        }
+      }
+      break;
+    case Kind::Free: break;
+  }
+  DropFile(*f);
+  return result;
+}
+
+DosResult DosGetDeviceInfo(DosHandle handle) {
+  OpenFile* f = FileFor(handle);
+  if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
+  if (f->kind == Kind::Printer) return DosResult{kDosOk, static_cast<std::uint32_t>(kInfoPrinterBase | (f->raw ? kInfoRaw : 0))};
+  return DosResult{kDosOk, static_cast<std::uint32_t>(kInfoFileDriveC | (f->written ? 0 : kInfoNotWritten))};
+}
+
+DosResult DosSetDeviceInfo(DosHandle handle, std::uint8_t info_low) {
+  OpenFile* f = FileFor(handle);
+  if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
+  if (f->kind == Kind::Printer) {
+    if ((info_low & kInfoDevice) == 0) return DosResult{kDosInvalidHandle, 0};
+    f->raw = (info_low & kInfoRaw) != 0;
+  }
+  return DosResult{};
+}
+
+int DosArgCount() { return static_cast<int>(detail::State().config.args.size()); }
+
+std::string DosArg(int index) {
+  const auto& args = detail::State().config.args;
+  if (index < 1 || index > static_cast<int>(args.size())) return "";
+  const std::string& arg = args[static_cast<std::size_t>(index - 1)];
+  // The program sees its arguments in its own code page.
+  return cwi2::FromUtf8(arg).value_or(arg);
+}
+
+DosTime DosTimeOfDay() {
+  constexpr std::int64_t kDayNs = 86400LL * 1000000000LL;
+  std::int64_t ns_of_day = 0;
+  const std::int64_t start = detail::State().config.time_of_day_start_ns;
+  if (start >= 0) {
+    ns_of_day = (start + NowNs()) % kDayNs;
+  } else {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    const time_t secs = now.tv_sec;
+    ::localtime_r(&secs, &local);
+    ns_of_day = ((local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec) * 1000000000LL + now.tv_nsec;
+  }
+  if (ns_of_day < 0) ns_of_day += kDayNs;
+  const std::int64_t hundredths = ns_of_day / 10000000;
+  return DosTime{static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
+                 static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
+}
+
+void DosWriteDollarString(std::span<const std::uint8_t> text) {
+  for (std::uint8_t ch : text) {
+    if (ch == '$') break;
+    if (ch == '\t') {  // the CON device expands tabs to the next multiple of 8
+      do BiosTeletype(' ');
+      while (BiosGetCursor().column % 8 != 0);
+      continue;
+    }
+    BiosTeletype(ch);
+  }
+}
+
+}  // namespace pc

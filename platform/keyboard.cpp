@@ -1,0 +1,59 @@
+// The keyboard: what the keyboard interrupt does with a key (the BIOS buffer, port 60h,
+// Ctrl-Break) and the BIOS keyboard services.
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/machine_internal.h"
+
+namespace pc {
+
+namespace {
+
+bool KeyWaiting() { return detail::State().keyboard.count > 0; }
+
+std::uint16_t TakeKey() {
+  Keyboard& kb = detail::State().keyboard;
+  const std::uint16_t key = kb.buffer[static_cast<std::size_t>(kb.head)];
+  kb.head = (kb.head + 1) % kKeyBufferSize;
+  --kb.count;
+  return key;
+}
+
+}  // namespace
+
+namespace input {
+
+void KeyDown(std::uint8_t scan, std::uint8_t ascii) {
+  Keyboard& kb = detail::State().keyboard;
+  kb.port60 = scan;
+  kb.port60_fresh = true;
+  if (kb.count == kKeyBufferSize) {
+    detail::RingBell();  // the BIOS beeps at a full buffer and drops the key
+    return;
+  }
+  kb.buffer[static_cast<std::size_t>((kb.head + kb.count) % kKeyBufferSize)] =
+      static_cast<std::uint16_t>(scan << 8 | ascii);
+  ++kb.count;
+}
+
+void KeyUp(std::uint8_t scan) { SetPort60(static_cast<std::uint8_t>(scan | kBreakBit)); }
+
+void SetPort60(std::uint8_t code) {
+  Keyboard& kb = detail::State().keyboard;
+  kb.port60 = code;
+  kb.port60_fresh = true;
+}
+
+// The console decides at its next call: end the program, or hand out the byte 3.
+void CtrlBreak() { detail::State().keyboard.break_pending = true; }
+
+}  // namespace input
+
+bool BiosKeyAvailable() { return detail::PollInput(detail::PollService::BiosKey, KeyWaiting); }
+
+std::uint16_t BiosReadKey() {
+  while (!detail::WaitForInput(KeyWaiting)) {
+  }
+  return TakeKey();
+}
+
+}  // namespace pc
