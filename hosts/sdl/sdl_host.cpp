@@ -1,9 +1,663 @@
-// Placeholder until the window host lands.
+// The window host: the emulated screen in an SDL2 window, the keyboard and mouse as a
+// PC's, and the sound card as an SDL2 audio device.
+//
+// Machine time is real time since the host was created. A frame is presented when machine
+// time has crossed a retrace boundary and the program yields (a poll or a wait), so
+// pacing follows the 70.086 Hz retrace whatever the monitor does, and the program is
+// never shown in the middle of its drawing. A frame whose screen has not changed is not
+// rendered again, which keeps a waiting menu nearly free.
 #include "hosts/sdl/sdl_host.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "hosts/render/render.h"
+#include "hosts/sdl/keymap.h"
+#include "hosts/sdl/letterbox.h"
+#include "platform/cwi2.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
 namespace sdlhost {
-std::unique_ptr<pc::Host> CreateSdlHost(const launch::Options&, const launch::ProgramInfo&, std::string& error) {
-  error = "the window host is not built yet";
-  return nullptr;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The sound card's buffer: 1024 frames at 48 kHz is about 21 ms.
+constexpr int kAudioBufferFrames = 1024;
+
+// The PC speaker's beep: a square wave of about 900 Hz (the BIOS divides the 1.19 MHz
+// timer clock by 1331) for a quarter of a second.
+constexpr int kBeepRate = 48000;
+constexpr int kBeepHz = 896;
+constexpr int kBeepFrames = kBeepRate / 4;
+constexpr std::int16_t kBeepLevel = 6000;
+
+std::string WindowTitle(const launch::Options& options, const launch::ProgramInfo& info) {
+  std::string title = info.title != nullptr ? info.title : "Kelvarondis";
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(options.machine.issue_dir, ec), ec);
+  std::string name = dir.filename().string();
+  if (name.empty()) name = dir.string();
+  if (!name.empty()) title += " \xE2\x80\x94 " + name;  // an em dash
+  return title;
 }
+
+// ./kelvarondis-YYYYMMDD-HHMMSS.png, with -2, -3 ... when that name is taken.
+std::string ScreenshotName() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string base = std::string("kelvarondis-") + stamp;
+  std::string name = base + ".png";
+  for (int n = 2; std::filesystem::exists(name) && n < 1000; ++n) name = base + "-" + std::to_string(n) + ".png";
+  return name;
+}
+
+// Decodes one UTF-8 sequence from `s` at `i`; returns 0 on a bad byte (skipped).
+char32_t NextCodePoint(const char* s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  int extra = 0;
+  char32_t cp = 0;
+  if (b < 0x80) { cp = b; }
+  else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; extra = 1; }
+  else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; extra = 2; }
+  else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; extra = 3; }
+  else { ++i; return 0; }
+  ++i;
+  for (int k = 0; k < extra; ++k, ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return cp;
+}
+
+class SdlHost final : public pc::Host {
+ public:
+  SdlHost() : start_(Clock::now()) {}
+  ~SdlHost() override { Close(); }
+
+  bool Open(const launch::Options& options, const launch::ProgramInfo& info, std::string& error);
+
+  std::int64_t NowNs() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+  }
+  void Poll() override;
+  void WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) override;
+  void Bell() override;
+  bool StartAudio(pc::AudioSource* source, int sample_rate) override;
+  void StopAudio() override;
+  int AudioSampleRate() const override { return 48000; }
+  void Shutdown(int exit_code) override {
+    (void)exit_code;
+    Close();
+  }
+
+ private:
+  void Close();
+  // Handles every pending event; true when any of them reached the machine.
+  bool PumpEvents();
+  void HandleEvent(const SDL_Event& event);
+  void OnKeyDown(const SDL_KeyboardEvent& key);
+  void OnKeyUp(const SDL_KeyboardEvent& key);
+  void OnText(const char* utf8);
+  void OnMouseAt(int window_x, int window_y);
+  void OnMouseButton(const SDL_MouseButtonEvent& button);
+  void ReleaseHeldKeys();
+  void PresentIfDue();
+  bool ScreenChanged(std::int64_t frame);
+  void Draw();
+  void ToggleFullscreen();
+  void TakeScreenshot();
+  static void AudioCallback(void* userdata, Uint8* stream, int len);
+  static void BeepCallback(void* userdata, Uint8* stream, int len);
+
+  Clock::time_point start_;
+  std::string program_name_;
+  bool video_up_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;    // the emulated screen at its own size
+  SDL_Texture* upscaled_ = nullptr;   // the screen at whole multiples, for smooth final scaling
+  int texture_w_ = 0, texture_h_ = 0;
+  int upscaled_w_ = 0, upscaled_h_ = 0;
+  bool upscaled_stale_ = true;
+  bool can_upscale_ = false;
+  int max_texture_w_ = 0, max_texture_h_ = 0;
+  Fit fit_;
+  Rect viewport_;
+  bool fullscreen_ = false;
+
+  // Presentation.
+  std::int64_t last_frame_ = -1;
+  bool redraw_ = true;  // the window needs drawing again (exposed, resized)
+  bool have_image_ = false;
+  render::Image image_;
+  std::vector<std::uint8_t> snapshot_, last_snapshot_;
+
+  // Keyboard: the make code each held key sent (0 none), the keys the window keeps for
+  // itself, and what the next text input belongs to.
+  std::array<std::uint8_t, SDL_NUM_SCANCODES> held_{};
+  std::array<bool, SDL_NUM_SCANCODES> swallowed_{};
+  bool suppress_text_ = false;
+  std::uint8_t text_scan_ = 0;
+  bool delivered_ = false;
+
+  // Mouse.
+  bool mouse_driver_ = true;
+  bool system_cursor_shown_ = true;
+  int mouse_x_ = -1, mouse_y_ = -1;
+  std::uint8_t buttons_ = 0;
+
+  // Sound.
+  bool sound_ = true;
+  SDL_AudioDeviceID audio_ = 0;
+  SDL_AudioDeviceID beeper_ = 0;
+  bool beeper_failed_ = false;
+  bool beeping_ = false;  // the beeper's device runs only while it has a beep to play
+  std::atomic<int> beep_left_{0};
+  int beep_phase_ = 0;  // audio thread only
+};
+
+bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& info, std::string& error) {
+  program_name_ = info.name != nullptr ? info.name : "kelvarondis";
+  fit_.aspect = options.aspect;
+  fit_.integer = options.scale > 0;
+  fullscreen_ = options.fullscreen;
+  mouse_driver_ = options.machine.mouse_installed;
+  sound_ = options.machine.sound;
+
+  SDL_SetHint(SDL_HINT_APP_NAME, info.title != nullptr ? info.title : "Kelvarondis");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  video_up_ = true;
+
+  int desk_w = 1024, desk_h = 768;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    desk_w = usable.w;
+    desk_h = usable.h;
+  }
+  int w = 0, h = 0;
+  InitialWindowSize(options.scale, options.aspect, desk_w, desk_h, w, h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const std::string title = WindowTitle(options, info);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (window_ == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  // No vsync: presenting must never block, the machine's retrace sets the pace.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_RendererInfo rinfo;
+  if (SDL_GetRendererInfo(renderer_, &rinfo) == 0) {
+    can_upscale_ = (rinfo.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    max_texture_w_ = rinfo.max_texture_width > 0 ? rinfo.max_texture_width : 4096;
+    max_texture_h_ = rinfo.max_texture_height > 0 ? rinfo.max_texture_height : 4096;
+  }
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+void SdlHost::Close() {
+  StopAudio();
+  if (beeper_ != 0) {
+    SDL_CloseAudioDevice(beeper_);
+    beeper_ = 0;
+  }
+  if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  upscaled_ = texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (video_up_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_up_ = false;
+    SDL_Quit();
+  }
+}
+
+// ---- time and presentation ----------------------------------------------------------
+
+void SdlHost::Poll() {
+  if (window_ == nullptr) return;
+  PumpEvents();
+  PresentIfDue();
+}
+
+void SdlHost::WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) {
+  if (window_ == nullptr) {
+    std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(deadline_ns));
+    return;
+  }
+  for (;;) {
+    const bool input = PumpEvents();
+    PresentIfDue();
+    if (reason == pc::WaitReason::Input && input) return;
+    const std::int64_t now = NowNs();
+    if (now >= deadline_ns) return;
+    const std::int64_t next_frame = (now / pc::kFramePeriodNs + 1) * pc::kFramePeriodNs;
+    const std::int64_t until = std::min(deadline_ns, next_frame);
+    if (reason == pc::WaitReason::Input) {
+      // Wakes at once for an event; the millisecond rounds up, so a frame boundary is
+      // crossed late by under a millisecond, never early.
+      const auto ms = static_cast<int>((until - now + 999999) / 1000000);
+      SDL_WaitEventTimeout(nullptr, std::max(ms, 1));
+    } else {
+      std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(until));
+    }
+  }
+}
+
+void SdlHost::PresentIfDue() {
+  if (beeping_ && beep_left_.load() == 0) {
+    SDL_PauseAudioDevice(beeper_, 1);
+    beeping_ = false;
+  }
+  const std::int64_t frame = NowNs() / pc::kFramePeriodNs;
+  if (frame == last_frame_ && !redraw_) return;
+  const bool new_frame = frame != last_frame_;
+  last_frame_ = frame;
+  bool changed = false;
+  if (new_frame && ScreenChanged(frame)) {
+    render::RenderScreen(pc::Machine(), frame, image_);
+    have_image_ = true;
+    changed = true;
+  }
+  if (!have_image_) return;
+  if (changed) {
+    if (texture_ == nullptr || texture_w_ != image_.width || texture_h_ != image_.height) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, image_.width,
+                                   image_.height);
+      if (texture_ == nullptr) return;
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      texture_w_ = image_.width;
+      texture_h_ = image_.height;
+    }
+    SDL_UpdateTexture(texture_, nullptr, image_.rgba.data(), image_.width * 4);
+    upscaled_stale_ = true;
+  }
+  if (changed || redraw_) Draw();
+}
+
+// The bytes the displayed picture is made of. The renderer is run only when they differ
+// from the last frame's.
+bool SdlHost::ScreenChanged(std::int64_t frame) {
+  const pc::MachineState& m = pc::Machine();
+  snapshot_.clear();
+  snapshot_.push_back(m.video.mode);
+  snapshot_.push_back(static_cast<std::uint8_t>(m.config.adapter));
+  auto append = [this](const std::uint8_t* p, std::size_t n) { snapshot_.insert(snapshot_.end(), p, p + n); };
+  switch (m.video.mode) {
+    case pc::kModeVga320:
+      append(m.mem.a000.data(), 320 * 200);
+      append(m.dac.rgb.data(), m.dac.rgb.size());
+      break;
+    case pc::kModeCga640:
+      append(m.mem.b800.data(), 0x4000);
+      break;
+    default: {
+      const std::uint8_t* seg =
+          render::DisplayedTextSegment(m) == pc::kSegMonoText ? m.mem.b000.data() : m.mem.b800.data();
+      append(seg, pc::kTextScreenBytes);
+      const std::uint8_t cursor[] = {m.video.cursor_start, m.video.cursor_end, m.video.cursor_row,
+                                     m.video.cursor_col};
+      append(cursor, sizeof cursor);
+      // Blink and the cursor change the picture every 16 frames, when there are any.
+      bool blinks = (m.video.cursor_start & 0x20) == 0;
+      for (int i = 1; i < pc::kTextScreenBytes && !blinks; i += 2) blinks = (seg[i] & 0x80) != 0;
+      if (blinks) snapshot_.push_back(static_cast<std::uint8_t>((frame / 16) & 1));
+      break;
+    }
+  }
+  if (have_image_ && snapshot_ == last_snapshot_) return false;
+  last_snapshot_.swap(snapshot_);
+  return true;
+}
+
+void SdlHost::Draw() {
+  redraw_ = false;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  viewport_ = ComputeViewport(out_w, out_h, texture_w_, texture_h_, fit_);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect dst{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
+  SDL_Texture* source = texture_;
+  // A picture stretched by a fraction is first enlarged by whole multiples (each pixel a
+  // sharp block), then smoothed down to the viewport: no uneven rows, no blur.
+  const bool whole = viewport_.w % texture_w_ == 0 && viewport_.h % texture_h_ == 0;
+  if (!whole && can_upscale_) {
+    const int kx = std::clamp((viewport_.w + texture_w_ - 1) / texture_w_, 1, max_texture_w_ / texture_w_);
+    const int ky = std::clamp((viewport_.h + texture_h_ - 1) / texture_h_, 1, max_texture_h_ / texture_h_);
+    const int uw = texture_w_ * kx, uh = texture_h_ * ky;
+    if (upscaled_ == nullptr || upscaled_w_ != uw || upscaled_h_ != uh) {
+      if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
+      upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, uw, uh);
+      if (upscaled_ != nullptr) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+      upscaled_w_ = uw;
+      upscaled_h_ = uh;
+      upscaled_stale_ = true;
+    }
+    if (upscaled_ != nullptr) {
+      if (upscaled_stale_ && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        upscaled_stale_ = false;
+      }
+      if (!upscaled_stale_) source = upscaled_;
+    }
+  }
+  SDL_RenderCopy(renderer_, source, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+// ---- events -------------------------------------------------------------------------
+
+bool SdlHost::PumpEvents() {
+  delivered_ = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  return delivered_;
+}
+
+void SdlHost::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // The window closed (or the terminal's interrupt): the same way out as a normal end.
+      pc::Halt(0);
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: pc::Halt(0);
+        case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseHeldKeys(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
+        case SDL_WINDOWEVENT_LEAVE:
+          if (!system_cursor_shown_) {
+            SDL_ShowCursor(SDL_ENABLE);
+            system_cursor_shown_ = true;
+          }
+          break;
+        default: break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      upscaled_stale_ = true;
+      redraw_ = true;
+      break;
+    case SDL_KEYDOWN: OnKeyDown(event.key); break;
+    case SDL_KEYUP: OnKeyUp(event.key); break;
+    case SDL_TEXTINPUT: OnText(event.text.text); break;
+    case SDL_MOUSEMOTION: OnMouseAt(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
+    default: break;
+  }
+}
+
+void SdlHost::OnKeyDown(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode sc = key.keysym.scancode;
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+  const SDL_Keycode sym = key.keysym.sym;
+  const char letter = sym >= 'a' && sym <= 'z' ? static_cast<char>(sym) : 0;
+  const KeyAction action = TranslateKeyDown(sc, key.keysym.mod, letter);
+  const PcKey* row = FindPcKey(sc);
+  const bool modifier = row != nullptr && row->group == KeyGroup::PortOnly;
+  // Text input after a key that went through the table belongs to that key: drop it.
+  if (action.route != KeyRoute::Ignore && !modifier) suppress_text_ = action.route != KeyRoute::TextInput;
+  switch (action.route) {
+    case KeyRoute::Ignore: return;
+    case KeyRoute::Fullscreen:
+      swallowed_[sc] = true;
+      if (!key.repeat) ToggleFullscreen();
+      return;
+    case KeyRoute::Screenshot:
+      swallowed_[sc] = true;
+      if (!key.repeat) TakeScreenshot();
+      return;
+    case KeyRoute::PortOnly:
+      pc::input::SetPort60(action.make);
+      break;
+    case KeyRoute::Bios:
+      pc::input::KeyDown(static_cast<std::uint8_t>(action.bios_word >> 8),
+                         static_cast<std::uint8_t>(action.bios_word & 0xFF));
+      pc::input::SetPort60(action.make);  // the keyboard sent the make code, whatever the BIOS made of it
+      break;
+    case KeyRoute::TextInput:
+      pc::input::SetPort60(action.make);
+      text_scan_ = action.make;
+      break;
+    case KeyRoute::CtrlBreak:
+      pc::input::SetPort60(action.make);
+      held_[sc] = action.make;
+      delivered_ = true;
+      pc::input::CtrlBreak();
+      return;
+  }
+  held_[sc] = action.make;
+  delivered_ = true;
+}
+
+void SdlHost::OnKeyUp(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode sc = key.keysym.scancode;
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+  if (swallowed_[sc]) {
+    swallowed_[sc] = false;
+    return;
+  }
+  if (held_[sc] == 0) return;
+  pc::input::KeyUp(held_[sc]);
+  held_[sc] = 0;
+  delivered_ = true;
+}
+
+// A key the window stops seeing (focus gone to another window) is let go, so the
+// program does not see it held for ever.
+void SdlHost::ReleaseHeldKeys() {
+  for (std::size_t sc = 0; sc < held_.size(); ++sc) {
+    if (held_[sc] != 0) {
+      pc::input::KeyUp(held_[sc]);
+      held_[sc] = 0;
+      delivered_ = true;
+    }
+    swallowed_[sc] = false;
+  }
+}
+
+// Characters as the layout typed them, in CWI-2; one outside the code page is not typed.
+void SdlHost::OnText(const char* utf8) {
+  if (suppress_text_) return;
+  for (std::size_t i = 0; utf8[i] != '\0';) {
+    const char32_t cp = NextCodePoint(utf8, i);
+    if (cp == 0) continue;
+    const auto byte = cwi2::FromUnicode(cp);
+    if (!byte) continue;
+    // Port 60h saw the key itself at key-down; the character leaves it as it is.
+    const std::uint8_t port60 = pc::Machine().keyboard.port60;
+    pc::input::KeyDown(text_scan_, *byte);
+    pc::input::SetPort60(port60);
+    text_scan_ = 0;  // further characters of the same input come from no key
+    delivered_ = true;
+  }
+}
+
+void SdlHost::OnMouseAt(int window_x, int window_y) {
+  int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+  SDL_GetWindowSize(window_, &win_w, &win_h);
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const double px = win_w > 0 ? window_x * static_cast<double>(out_w) / win_w : window_x;
+  const double py = win_h > 0 ? window_y * static_cast<double>(out_h) / win_h : window_y;
+  // The driver draws its own cursor into the screen; the desktop's arrow would sit on
+  // top of it.
+  const bool show_arrow = !(mouse_driver_ && InsideViewport(viewport_, px, py));
+  if (show_arrow != system_cursor_shown_) {
+    SDL_ShowCursor(show_arrow ? SDL_ENABLE : SDL_DISABLE);
+    system_cursor_shown_ = show_arrow;
+  }
+  const MouseUnits units = ViewportToMouse(viewport_, px, py);
+  if (units.x == mouse_x_ && units.y == mouse_y_) return;
+  mouse_x_ = units.x;
+  mouse_y_ = units.y;
+  pc::input::MouseMoveTo(units.x, units.y);
+  delivered_ = true;
+}
+
+void SdlHost::OnMouseButton(const SDL_MouseButtonEvent& button) {
+  std::uint8_t bit = 0;
+  if (button.button == SDL_BUTTON_LEFT) bit = 1;
+  else if (button.button == SDL_BUTTON_RIGHT) bit = 2;
+  else return;
+  OnMouseAt(button.x, button.y);
+  const std::uint8_t buttons = button.state == SDL_PRESSED ? (buttons_ | bit) : (buttons_ & ~bit);
+  if (buttons == buttons_) return;
+  buttons_ = buttons;
+  pc::input::MouseButtons(buttons_);
+  delivered_ = true;
+}
+
+// ---- the window's own keys ----------------------------------------------------------
+
+void SdlHost::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  redraw_ = true;
+}
+
+void SdlHost::TakeScreenshot() {
+  render::Image shot;
+  render::RenderScreen(pc::Machine(), NowNs() / pc::kFramePeriodNs, shot);
+  const std::string name = ScreenshotName();
+  std::string error;
+  if (render::WritePng(shot, name, error))
+    std::fprintf(stderr, "%s: screenshot %s\n", program_name_.c_str(), name.c_str());
+  else
+    std::fprintf(stderr, "%s: no screenshot: %s\n", program_name_.c_str(), error.c_str());
+}
+
+// ---- sound --------------------------------------------------------------------------
+
+void SdlHost::AudioCallback(void* userdata, Uint8* stream, int len) {
+  static_cast<pc::AudioSource*>(userdata)->Render(reinterpret_cast<std::int16_t*>(stream), len / 4);
+}
+
+bool SdlHost::StartAudio(pc::AudioSource* source, int sample_rate) {
+  if (!sound_ || source == nullptr || sample_rate <= 0) return false;
+  StopAudio();
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = sample_rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kAudioBufferFrames;
+  want.callback = &SdlHost::AudioCallback;
+  want.userdata = source;
+  SDL_AudioSpec have{};
+  // SDL converts if the device wants anything else, so the source always gets what it
+  // was promised.
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (audio_ == 0) return false;
+  SDL_PauseAudioDevice(audio_, 0);
+  return true;
+}
+
+void SdlHost::StopAudio() {
+  // Closing waits for a callback that is running, so the source is free afterwards.
+  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+}
+
+void SdlHost::BeepCallback(void* userdata, Uint8* stream, int len) {
+  auto* host = static_cast<SdlHost*>(userdata);
+  auto* out = reinterpret_cast<std::int16_t*>(stream);
+  const int frames = len / 2;
+  int left = host->beep_left_.load();
+  const int half_period = kBeepRate / (2 * kBeepHz);
+  for (int i = 0; i < frames; ++i) {
+    std::int16_t v = 0;
+    if (left > 0) {
+      v = (host->beep_phase_ / half_period) % 2 ? kBeepLevel : static_cast<std::int16_t>(-kBeepLevel);
+      ++host->beep_phase_;
+      --left;
+    }
+    out[i] = v;
+  }
+  host->beep_left_.store(left);
+}
+
+void SdlHost::Bell() {
+  if (!sound_ || beeper_failed_) return;
+  if (beeper_ == 0) {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      beeper_failed_ = true;
+      return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kBeepRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &SdlHost::BeepCallback;
+    want.userdata = this;
+    beeper_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (beeper_ == 0) {
+      beeper_failed_ = true;
+      return;
+    }
+  }
+  beep_left_.store(kBeepFrames);
+  if (!beeping_) {
+    SDL_PauseAudioDevice(beeper_, 0);
+    beeping_ = true;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<pc::Host> CreateSdlHost(const launch::Options& options, const launch::ProgramInfo& info,
+                                        std::string& error) {
+  auto host = std::make_unique<SdlHost>();
+  if (!host->Open(options, info, error)) return nullptr;
+  return host;
+}
+
 }  // namespace sdlhost

@@ -1,0 +1,40 @@
+// Where the emulated screen sits in the window: the largest rectangle of the monitor's
+// shape that fits, centred, the rest black; and the way back from a window position to
+// the mouse driver's units.
+#pragma once
+
+namespace sdlhost {
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Fit {
+  bool aspect = true;    // show every mode at 4:3, as a PC monitor did
+  bool integer = false;  // whole multiples of the screen's pixels only (--scale)
+};
+
+// The screen's rectangle in an output of out_w x out_h pixels for a picture of
+// image_w x image_h (720x400 text, 320x200 mode 13h, 640x400 CGA). With the aspect
+// correction the rectangle is 4:3, else the picture's own shape. Integer fitting uses the
+// largest whole multiple of the picture's width (and of its height without the
+// correction) that fits, and fits freely when not even one does.
+Rect ComputeViewport(int out_w, int out_h, int image_w, int image_h, Fit fit);
+
+// The window size for --scale=N (N >= 1) or, with N = 0, the largest whole multiple that
+// leaves room on a desktop of desk_w x desk_h (at least one). The text screen's size sets
+// it: 720x540 a step with the correction, 720x400 without.
+void InitialWindowSize(int scale, bool aspect, int desk_w, int desk_h, int& w, int& h);
+
+// The mouse driver's position (0..639, 0..199; a text cell is 8x8 units) of the output
+// pixel (px, py): the viewport spans the driver's whole range and a pointer outside it is
+// held at the nearest edge.
+struct MouseUnits {
+  int x = 0, y = 0;
+};
+MouseUnits ViewportToMouse(const Rect& viewport, double px, double py);
+
+// Whether the output pixel lies on the screen (not on the black bars).
+bool InsideViewport(const Rect& viewport, double px, double py);
+
+}  // namespace sdlhost
