@@ -47,7 +47,10 @@ bool IsDirectory(const std::string& path) {
 std::string Absolute(const std::string& path) {
   std::error_code ec;
   fs::path p = fs::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
+  if (ec) return path;
+  p = p.lexically_normal();
+  if (p.has_relative_path() && p.filename().empty()) p = p.parent_path();  // "dir/" from "dir/."
+  return p.string();
 }
 
 bool EnvSet(const char* name) {
