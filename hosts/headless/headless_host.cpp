@@ -175,7 +175,7 @@ class HeadlessHost final : public pc::Host {
   // The script is used up (or the frame limit reached) while the program waits.
   [[noreturn]] void StopWaiting() {
     WriteFinalDump();
-    pc::Halt(124);
+    pc::Halt(pc::kExitNoMoreInput);
   }
 
   void WriteFinalDump() {

@@ -26,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// 09:00:00.00, the headless machine's time of day at power-on.
+constexpr std::int64_t kHeadlessTimeOfDayNs = 9LL * 3600 * 1000000000;
+
 // "--name=value": the value when `arg` is that option, else nothing.
 bool OptionValue(const std::string& arg, std::string_view name, std::string& value) {
   if (arg.size() < name.size() + 1 || arg.compare(0, name.size(), name) != 0 || arg[name.size()] != '=') return false;
@@ -276,6 +279,9 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
     return 2;
   }
+  // A headless run starts at a fixed time of day, so the same script gives the same run.
+  if (options.host == "headless" && options.machine.time_of_day_start_ns < 0)
+    options.machine.time_of_day_start_ns = kHeadlessTimeOfDayNs;
   std::fflush(stdout);
   pc::SetHost(host.get());
   pc::PowerOn(options.machine);

@@ -43,6 +43,8 @@ std::string BuildDir() {
 }  // namespace
 
 void StartMachine(const std::string& script, pc::MachineConfig config) {
+  // A fixed time of day, as the headless programs have, unless the test chose one.
+  if (config.time_of_day_start_ns < 0) config.time_of_day_start_ns = 9LL * 3600 * 1000000000;
   launch::Options options;
   options.host = "headless";
   options.keys = script;
