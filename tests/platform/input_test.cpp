@@ -1,0 +1,269 @@
+// The keyboard, Ctrl-Break, port 60h, the polling rule and the mouse driver.
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/ports.h"
+#include "platform/video_memory.h"
+#include "tests/platform/fake_host.h"
+
+namespace kvplatform {
+namespace {
+
+using pc::Machine;
+
+class InputTest : public MachineTest {};
+
+// ---- keyboard ----
+
+TEST_F(InputTest, ConsoleReadsExtendedKeysAsZeroThenTheScanCode) {
+  struct Case {
+    std::uint8_t scan, ascii;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {0x1E, 'a', {'a'}},
+      {pc::kScanUp, 0x00, {0, pc::kScanUp}},
+      {pc::kScanPgDn, 0xE0, {0, pc::kScanPgDn}},  // the grey keys
+      {0x00, 0xE0, {0xE0}},                       // typed with Alt and the keypad
+      {pc::kScanEnter, 13, {13}},
+  };
+  for (const Case& c : cases) {
+    pc::input::KeyDown(c.scan, c.ascii);
+    std::vector<std::uint8_t> got;
+    while (pc::KeyPressed()) got.push_back(pc::ReadKey());
+    EXPECT_EQ(got, c.bytes) << "scan " << int(c.scan);
+  }
+}
+
+TEST_F(InputTest, TheBiosBufferHoldsFifteenKeysAndBeepsAtTheSixteenth) {
+  for (int i = 0; i < 16; ++i) pc::input::KeyDown(static_cast<std::uint8_t>(0x10 + i), static_cast<std::uint8_t>('a' + i));
+  EXPECT_EQ(Machine().keyboard.count, pc::kKeyBufferSize);
+  EXPECT_EQ(Machine().bell_count, 1u);
+  EXPECT_EQ(host.bells, 1);
+  for (int i = 0; i < 15; ++i) {
+    ASSERT_TRUE(pc::BiosKeyAvailable());
+    EXPECT_EQ(pc::BiosReadKey(), (0x10 + i) << 8 | ('a' + i));
+  }
+  EXPECT_FALSE(pc::BiosKeyAvailable());
+  EXPECT_EQ(Machine().keyboard.port60, 0x1F);  // the dropped key still reached the port
+}
+
+TEST_F(InputTest, ReadKeyWaitsForInputFrameByFrame) {
+  const std::int64_t at = 3 * pc::kFramePeriodNs + 500;
+  host.At(at, [] { pc::input::KeyDown(0x2C, 'z'); });
+  EXPECT_EQ(pc::ReadKey(), 'z');
+  EXPECT_EQ(host.now_ns, at);
+  ASSERT_FALSE(host.waits.empty());
+  for (const Wait& w : host.waits) EXPECT_EQ(w.reason, pc::WaitReason::Input);
+}
+
+TEST_F(InputTest, Port60ShowsTheLastMakeOrBreakCodeAndPollsFirst) {
+  pc::input::KeyDown(pc::kScanEsc, 27);
+  EXPECT_EQ(pc::PortIn(pc::kPortKeyboardData), pc::kScanEsc);
+  pc::input::KeyUp(pc::kScanEsc);
+  EXPECT_EQ(pc::PortIn(pc::kPortKeyboardData), 0x81);
+  host.At(host.now_ns, [] { pc::input::SetPort60(0x1C); });
+  EXPECT_EQ(pc::PortIn(pc::kPortKeyboardData), 0x1C);
+  EXPECT_GT(host.polls, 0);
+}
+
+TEST_F(InputTest, CtrlBreakEndsTheProgramWhileCheckingIsOn) {
+  pc::ConsoleInit();
+  host.At(0, [] { pc::input::CtrlBreak(); });
+  EXPECT_EQ(HaltCode([] { pc::KeyPressed(); }), pc::kExitCtrlBreak);
+  // Any console call after the break ends it, output included.
+  pc::input::CtrlBreak();
+  EXPECT_EQ(HaltCode([] { pc::WriteChar('x'); }), pc::kExitCtrlBreak);
+  EXPECT_EQ(pc::Peek(pc::kSegColourText, 0), ' ');
+}
+
+TEST_F(InputTest, CtrlBreakIsTheByteThreeWhileCheckingIsOff) {
+  pc::ConsoleInit();
+  pc::SetCheckBreak(false);
+  pc::input::CtrlBreak();
+  int code = HaltCode([] {
+    EXPECT_TRUE(pc::KeyPressed());
+    EXPECT_EQ(pc::ReadKey(), 3);
+  });
+  EXPECT_EQ(code, -1);
+  EXPECT_FALSE(pc::KeyPressed());
+}
+
+TEST_F(InputTest, NothingIsDeliveredWhileInterruptsAreDisabled) {
+  host.At(0, [] { pc::input::KeyDown(0x1E, 'a'); });
+  pc::DisableInterrupts();
+  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_EQ(host.polls, 0);
+  EXPECT_TRUE(host.waits.empty());
+  pc::EnableInterrupts();
+  EXPECT_TRUE(pc::KeyPressed());
+}
+
+// ---- the polling rule ----
+
+TEST_F(InputTest, ASecondIdlePollInTheSameFrameWaitsForTheNextFrame) {
+  host.now_ns = 1000;
+  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_TRUE(host.waits.empty());
+  EXPECT_FALSE(pc::KeyPressed());
+  ASSERT_EQ(host.waits.size(), 1u);
+  EXPECT_EQ(host.waits[0].deadline_ns, pc::kFramePeriodNs);
+  EXPECT_EQ(host.waits[0].reason, pc::WaitReason::Input);
+  EXPECT_EQ(pc::FrameNumber(), 1);
+  // Each service keeps its own record: the first idle BIOS poll of this frame answers at once.
+  EXPECT_FALSE(pc::BiosKeyAvailable());
+  EXPECT_EQ(host.waits.size(), 1u);
+  pc::MouseRegs regs;
+  regs.ax = 3;
+  pc::Int33(regs);
+  EXPECT_EQ(host.waits.size(), 1u);
+  regs.ax = 3;
+  pc::Int33(regs);
+  EXPECT_EQ(host.waits.size(), 2u);
+}
+
+TEST_F(InputTest, InputArrivingDuringThePollWaitIsAnsweredAtOnce) {
+  EXPECT_FALSE(pc::KeyPressed());
+  host.At(pc::kFramePeriodNs / 3, [] { pc::input::KeyDown(0x1E, 'a'); });
+  EXPECT_TRUE(pc::KeyPressed());
+  EXPECT_EQ(host.now_ns, pc::kFramePeriodNs / 3);
+  // A pending key never waits.
+  const auto waits = host.waits.size();
+  EXPECT_TRUE(pc::KeyPressed());
+  EXPECT_TRUE(pc::KeyPressed());
+  EXPECT_EQ(host.waits.size(), waits);
+}
+
+// ---- the mouse driver ----
+
+pc::MouseRegs Call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+  pc::MouseRegs regs{ax, bx, cx, dx};
+  pc::Int33(regs);
+  return regs;
+}
+
+class MouseTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    SetCell(2, 3, 'A', 0x1E);
+    pc::input::MouseMoveTo(16, 8);  // the cell of row 2, column 3
+  }
+  static void SetCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
+    const auto at = static_cast<std::uint16_t>((row - 1) * 160 + (col - 1) * 2);
+    pc::Poke(pc::kSegColourText, at, ch);
+    pc::Poke(pc::kSegColourText, static_cast<std::uint16_t>(at + 1), attr);
+  }
+  static constexpr std::uint16_t kDrawn = (0x1E41 & 0x77FF) ^ 0x7700;
+};
+
+TEST_F(MouseTest, WithoutADriverEveryCallLeavesTheRegisters) {
+  pc::MachineConfig config;
+  config.mouse_installed = false;
+  PowerOn(config);
+  for (std::uint16_t ax : {0, 1, 2, 3}) {
+    const pc::MouseRegs regs = Call(ax, 5, 6, 7);
+    EXPECT_EQ(regs.ax, ax);
+    EXPECT_EQ(regs.bx, 5);
+    EXPECT_EQ(regs.cx, 6);
+    EXPECT_EQ(regs.dx, 7);
+  }
+}
+
+TEST_F(MouseTest, ResetAnswersThePresentDriverWithTheCursorHidden) {
+  const pc::MouseRegs regs = Call(0);
+  EXPECT_EQ(regs.ax, 0xFFFF);
+  EXPECT_EQ(regs.bx, 2);
+  EXPECT_EQ(Machine().mouse.hide_counter, -1);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);
+}
+
+TEST_F(MouseTest, ShowAndHideCountAndRestoreTheCell) {
+  Call(0);
+  Call(1);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), kDrawn);
+  Call(1);  // never above 0
+  EXPECT_EQ(Machine().mouse.hide_counter, 0);
+  Call(2);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);
+  Call(2);
+  Call(1);  // a nested bracket: still hidden until the outer show
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);
+  Call(1);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), kDrawn);
+}
+
+TEST_F(MouseTest, AWriteUnderTheVisibleCursorIsUndoneByTheRestore) {
+  Call(0);
+  Call(1);
+  SetCell(2, 3, 'B', 0x2F);  // no bracket
+  Call(2);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);  // 'B' lost
+
+  Call(1);
+  Call(2);  // the bracket
+  SetCell(2, 3, 'B', 0x2F);
+  Call(1);
+  Call(2);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x2F42);
+}
+
+TEST_F(MouseTest, MotionMovesTheCursorOnlyWhileInterruptsAreEnabled) {
+  SetCell(5, 10, 'C', 0x07);
+  Call(0);
+  Call(1);
+  pc::DisableInterrupts();
+  pc::input::MouseMoveTo(9 * 8 + 3, 4 * 8 + 7);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), kDrawn);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 5, 10), 0x0743);
+  pc::EnableInterrupts();
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 5, 10), (0x0743 & 0x77FF) ^ 0x7700);
+  const pc::MouseRegs regs = Call(3);
+  EXPECT_EQ(regs.cx, 75);
+  EXPECT_EQ(regs.dx, 39);
+}
+
+TEST_F(MouseTest, FunctionThreeReportsButtonsAndClampedPosition) {
+  Call(0);
+  pc::input::MouseButtons(3);
+  pc::input::MouseMoveTo(700, -5);
+  pc::MouseRegs regs = Call(3);
+  EXPECT_EQ(regs.bx, 3);
+  EXPECT_EQ(regs.cx, 639);
+  EXPECT_EQ(regs.dx, 0);
+  host.At(host.now_ns, [] { pc::input::MouseButtons(0); pc::input::MouseMoveTo(0, 199); });
+  regs = Call(3);
+  EXPECT_EQ(regs.bx, 0);
+  EXPECT_EQ(regs.dx, 199);
+}
+
+TEST_F(MouseTest, GraphicsModesDrawNoCursorAndAModeSetForgetsTheCell) {
+  Call(0);
+  pc::BiosSetVideoMode(pc::kModeVga320);
+  Call(1);
+  for (auto b : Machine().mem.a000) ASSERT_EQ(b, 0);
+  // Back in text mode the visible cursor is drawn on the fresh screen, and hiding it
+  // restores the blank, not what was there before the mode set.
+  pc::BiosSetVideoMode(pc::kModeText80);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), (0x0720 & 0x77FF) ^ 0x7700);
+  Call(2);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x0720);
+}
+
+TEST_F(MouseTest, TheMonochromeAdapterGetsTheCursorInB000) {
+  pc::MachineConfig config;
+  config.adapter = pc::Adapter::Mono;
+  PowerOn(config);
+  Call(0);
+  Call(1);
+  EXPECT_EQ(CellWord(pc::kSegMonoText, 1, 1), (0x0720 & 0x77FF) ^ 0x7700);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 1, 1), 0);
+}
+
+}  // namespace
+}  // namespace kvplatform
