@@ -1,9 +1,384 @@
-// Placeholder until the terminal host lands.
+// The terminal host: the machine shown in an xterm-compatible terminal.
+//
+// Time is real. Input is read whenever the machine polls and decoded into BIOS keys,
+// port 60h codes and mouse driver state; with nothing pending the host blocks in ppoll
+// on the terminal and the signal pipe until input, the next frame to show, the Esc
+// deadline or a made-up key release. A frame is presented at most once per retrace and
+// only when the display changed; an unchanged frame costs no write at all.
+//
+// The terminal's own screen is left alone until the display first shows something; the
+// alternate screen is entered then. When the program ends normally, what it left on the
+// text screen is printed on the normal screen after the restore, as a DOS program's last
+// screen stays for the prompt (the intro's "no sound card" line is seen that way).
+//
+// Signals: SIGINT is Ctrl-Break; SIGTERM and SIGHUP end the program through Halt with
+// 128 + the signal's number after the restore; SIGTSTP (and Ctrl+Z) restores the
+// terminal and stops, SIGCONT re-enters and repaints; SIGWINCH repaints, centred anew.
 #include "hosts/tty/tty_host.h"
 
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+#include "hosts/render/render.h"
+#include "hosts/tty/tty_audio.h"
+#include "hosts/tty/tty_frame.h"
+#include "hosts/tty/tty_graphics.h"
+#include "hosts/tty/tty_input.h"
+#include "hosts/tty/tty_screen.h"
+#include "hosts/tty/tty_terminal.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
 namespace ttyhost {
-std::unique_ptr<pc::Host> CreateTtyHost(const launch::Options&, const launch::ProgramInfo&, std::string& error) {
-  error = "the terminal host is not built yet";
-  return nullptr;
+namespace {
+
+// Queries: the keyboard protocol's flags, then the primary device attributes, which
+// every terminal answers, so the answer to the first is known to be missing once the
+// second has come.
+constexpr char kQueryKeyboardFlags[] = "\x1b[?u";
+constexpr char kQueryDeviceAttributes[] = "\x1b[c";
+// How long the restore waits for the terminal's late replies.
+constexpr int kDrainTimeoutMs = 250;
+
+bool IsTextMode(const pc::MachineState& m) {
+  return m.video.mode != pc::kModeVga320 && m.video.mode != pc::kModeCga640;
 }
+
+class TtyHost final : public pc::Host {
+ public:
+  explicit TtyHost(const launch::Options& options)
+      : start_(std::chrono::steady_clock::now()),
+        mouse_enabled_(options.machine.mouse_installed),
+        depth_(ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+    term::QuerySize(cols_, rows_);
+    term::WriteAll(kQueryKeyboardFlags);
+    term::WriteAll(kQueryDeviceAttributes);
+    ++replies_outstanding_;
+  }
+
+  ~TtyHost() override {
+    audio_.Stop();
+    term::Restore(false);
+  }
+
+  std::int64_t NowNs() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  void Poll() override {
+    Pump(-1);
+    PresentIfDue();
+  }
+
+  void WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) override {
+    // The program has run since the last call: what it drew is shown at the next frame.
+    bool shown_since_run = false;
+    for (;;) {
+      if (PresentIfDue()) shown_since_run = true;
+      const std::int64_t now = NowNs();
+      if (now >= deadline_ns) return;
+      std::int64_t wake = deadline_ns;
+      if (!shown_since_run) wake = std::min(wake, (now / pc::kFramePeriodNs + 1) * pc::kFramePeriodNs);
+      const bool delivered = Pump(wake);
+      if (delivered) {
+        shown_since_run = false;
+        if (reason == pc::WaitReason::Input) {
+          PresentIfDue();
+          return;
+        }
+      }
+    }
+  }
+
+  void Bell() override { term::WriteAll("\a"); }
+
+  bool StartAudio(pc::AudioSource* source, int sample_rate) override { return audio_.Start(source, sample_rate); }
+  void StopAudio() override { audio_.Stop(); }
+
+  void Shutdown(int exit_code) override {
+    (void)exit_code;
+    if (shut_down_) return;
+    shut_down_ = true;
+    audio_.Stop();
+    if (ending_signal_ != SIGHUP) DrainReplies();
+    // A program that ended by a signal leaves nothing behind; one that ended by itself
+    // leaves its last text screen, as on DOS.
+    const std::string left = ending_signal_ == 0 ? TextLeftOnScreen(pc::Machine()) : std::string();
+    term::Restore(false);
+    if (!left.empty()) term::WriteAll(left);
+  }
+
+ private:
+  // Reads and delivers input, waiting until `until_ns` at most (-1: not at all) for the
+  // first of: input, a signal, the Esc deadline, a made-up release. Returns whether any
+  // input reached the machine.
+  bool Pump(std::int64_t until_ns) {
+    std::int64_t wake = until_ns;
+    for (std::int64_t t : {InputDeadline(queue_), NextReleaseDue(releases_)})
+      if (t >= 0 && (wake < 0 || t < wake)) wake = t;
+    std::int64_t timeout_ns = 0;
+    if (until_ns >= 0 && wake >= 0) timeout_ns = std::max<std::int64_t>(0, wake - NowNs());
+
+    struct pollfd fds[2] = {{term::InputFd(), POLLIN, 0}, {term::SignalFd(), POLLIN, 0}};
+    struct timespec ts {};
+    ts.tv_sec = static_cast<time_t>(timeout_ns / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(timeout_ns % 1'000'000'000);
+    const int ready = ::ppoll(fds, 2, &ts, nullptr);
+
+    bool delivered = false;
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+      while (const int sig = term::TakeSignal()) delivered |= HandleSignal(sig);
+    }
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadTerminal();
+
+    std::vector<InputEvent> events;
+    const std::int64_t now = NowNs();
+    TakeInput(queue_, now, events);
+    for (const InputEvent& e : events) delivered |= Deliver(e, now);
+    std::vector<std::uint8_t> released;
+    TakeDueReleases(releases_, now, released);
+    for (std::uint8_t scan : released) {
+      pc::input::KeyUp(scan);
+      delivered = true;
+    }
+    return delivered;
+  }
+
+  void ReadTerminal() {
+    char buf[4096];
+    const ssize_t n = ::read(term::InputFd(), buf, sizeof buf);
+    if (n > 0) {
+      FeedInput(queue_, std::string_view(buf, static_cast<std::size_t>(n)), NowNs());
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      HangUp();
+    }
+  }
+
+  [[noreturn]] void HangUp() {
+    ending_signal_ = SIGHUP;
+    pc::Halt(128 + SIGHUP);
+  }
+
+  bool Deliver(const InputEvent& e, std::int64_t now) {
+    switch (e.kind) {
+      case InputKind::Key:
+        pc::input::KeyDown(e.scan, e.ascii);
+        NoteKeyPress(releases_, e, term::KeyboardFlagsPushed(), now);
+        return true;
+      case InputKind::KeyUp:
+        if (e.scan == 0) return false;
+        pc::input::KeyUp(e.scan);
+        return true;
+      case InputKind::Mouse:
+        if (!mouse_enabled_ || !mouse_area_valid_) return false;
+        {
+          const MouseTracker before = mouse_;
+          if (!ApplyMouseReport(mouse_, e, mouse_area_)) return false;
+          if (mouse_.x != before.x || mouse_.y != before.y) pc::input::MouseMoveTo(mouse_.x, mouse_.y);
+          if (mouse_.buttons != before.buttons) pc::input::MouseButtons(mouse_.buttons);
+        }
+        return true;
+      case InputKind::CtrlBreak:
+        pc::input::CtrlBreak();
+        return true;
+      case InputKind::Suspend:
+        Suspend();
+        return false;
+      case InputKind::KeyboardFlags:
+        term::PushKeyboardFlags();
+        return false;
+      case InputKind::DeviceAttributes:
+        if (replies_outstanding_ > 0) --replies_outstanding_;
+        return false;
+    }
+    return false;
+  }
+
+  bool HandleSignal(int sig) {
+    switch (sig) {
+      case SIGINT:
+        pc::input::CtrlBreak();
+        return true;
+      case SIGTERM:
+      case SIGHUP:
+        ending_signal_ = sig;
+        pc::Halt(128 + sig);
+      case SIGTSTP:
+        Suspend();
+        return false;
+      case SIGCONT:
+        if (continued_by_suspend_) {
+          continued_by_suspend_ = false;
+          return false;
+        }
+        // Stopped from outside: the shell may have changed the modes meanwhile.
+        term::Reenter();
+        Repaint();
+        return false;
+      case SIGWINCH:
+        Repaint();
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  void Suspend() {
+    DrainReplies();
+    term::Restore(true);
+    continued_by_suspend_ = true;
+    term::StopProcess();
+    term::Reenter();
+    Repaint();
+  }
+
+  // Reads until the terminal has answered every query sent (a device attributes query
+  // is sent last, so its answer comes after all others), or until the time is up.
+  void DrainReplies() {
+    if (!term::WriteAll(kQueryDeviceAttributes)) return;
+    ++replies_outstanding_;
+    const std::int64_t deadline = NowNs() + std::int64_t{kDrainTimeoutMs} * 1'000'000;
+    std::vector<InputEvent> events;
+    while (replies_outstanding_ > 0) {
+      const std::int64_t left_ms = (deadline - NowNs()) / 1'000'000;
+      if (left_ms <= 0) break;
+      std::string bytes;
+      if (!term::ReadWithin(static_cast<int>(left_ms), bytes)) break;
+      FeedInput(queue_, bytes, NowNs());
+      events.clear();
+      TakeInput(queue_, NowNs(), events);
+      for (const InputEvent& e : events)
+        if (e.kind == InputKind::DeviceAttributes && replies_outstanding_ > 0) --replies_outstanding_;
+    }
+    replies_outstanding_ = 0;
+    queue_ = InputQueue{};
+  }
+
+  // A new size, or a terminal whose contents are unknown: everything drawn again.
+  void Repaint() {
+    term::QuerySize(cols_, rows_);
+    writer_ = WriterState{};
+    force_present_ = true;
+  }
+
+  // Presents when a frame boundary has been crossed since the last present (or a
+  // repaint is owed). Returns whether it presented.
+  bool PresentIfDue() {
+    const std::int64_t frame = NowNs() / pc::kFramePeriodNs;
+    if (frame == last_frame_ && !force_present_) return false;
+    last_frame_ = frame;
+    Present();
+    return true;
+  }
+
+  void Present() {
+    const pc::MachineState& m = pc::Machine();
+    if (!term::InAlternateScreen()) {
+      if (!DisplayShowsSomething(m)) return;
+      term::EnterAlternateScreen();
+      writer_ = WriterState{};
+    }
+    if (!force_present_ && SameDisplayAsLast(m)) return;
+    force_present_ = false;
+    RememberDisplay(m);
+
+    ResetGrid(grid_, cols_, rows_);
+    CursorView cursor;
+    if (IsTextMode(m)) {
+      mouse_area_valid_ = PlaceTextScreen(cols_, rows_, mouse_area_);
+      if (mouse_area_valid_) DrawTextScreen(m, mouse_area_, grid_, cursor);
+      else DrawTooSmall(grid_);
+    } else {
+      mouse_area_ = PlaceGraphics(cols_, rows_);
+      mouse_area_valid_ = true;
+      render::RenderScreen(m, last_frame_, image_);
+      painter_.Paint(image_, mouse_area_, grid_);
+    }
+    std::string out;
+    WriteFrame(grid_, cursor, depth_, writer_, out);
+    if (!out.empty()) term::WriteAll(out);
+  }
+
+  // The display as last presented: mode, adapter, cursor and the memory it shows.
+  bool SameDisplayAsLast(const pc::MachineState& m) const {
+    if (m.video.mode != last_mode_ || m.config.adapter != last_adapter_) return false;
+    if (IsTextMode(m)) {
+      if (m.video.cursor_start != last_cursor_[0] || m.video.cursor_end != last_cursor_[1] ||
+          m.video.cursor_row != last_cursor_[2] || m.video.cursor_col != last_cursor_[3])
+        return false;
+      return std::memcmp(DisplayedMemory(m), last_memory_.data(), pc::kTextScreenBytes) == 0;
+    }
+    if (m.video.mode == pc::kModeVga320)
+      return std::memcmp(m.mem.a000.data(), last_memory_.data(), 64000) == 0 &&
+             std::memcmp(m.dac.rgb.data(), last_dac_.data(), last_dac_.size()) == 0;
+    return std::memcmp(m.mem.b800.data(), last_memory_.data(), 0x4000) == 0;
+  }
+
+  void RememberDisplay(const pc::MachineState& m) {
+    last_mode_ = m.video.mode;
+    last_adapter_ = m.config.adapter;
+    last_cursor_ = {m.video.cursor_start, m.video.cursor_end, m.video.cursor_row, m.video.cursor_col};
+    if (IsTextMode(m)) {
+      last_memory_.assign(DisplayedMemory(m), DisplayedMemory(m) + pc::kTextScreenBytes);
+    } else if (m.video.mode == pc::kModeVga320) {
+      last_memory_.assign(m.mem.a000.begin(), m.mem.a000.begin() + 64000);
+      last_dac_ = m.dac.rgb;
+    } else {
+      last_memory_.assign(m.mem.b800.begin(), m.mem.b800.begin() + 0x4000);
+    }
+  }
+
+  static const std::uint8_t* DisplayedMemory(const pc::MachineState& m) {
+    return render::DisplayedTextSegment(m) == pc::kSegMonoText ? m.mem.b000.data() : m.mem.b800.data();
+  }
+
+  const std::chrono::steady_clock::time_point start_;
+  const bool mouse_enabled_;
+  const ColourDepth depth_;
+  int cols_ = 80;
+  int rows_ = 25;
+
+  InputQueue queue_;
+  ReleaseSchedule releases_;
+  MouseTracker mouse_;
+  ScreenArea mouse_area_;
+  bool mouse_area_valid_ = false;
+  int replies_outstanding_ = 0;
+
+  WriterState writer_;
+  CellGrid grid_;
+  render::Image image_;
+  HalfBlockPainter painter_;
+  std::int64_t last_frame_ = -1;
+  bool force_present_ = false;
+  std::uint8_t last_mode_ = 0xFF;
+  pc::Adapter last_adapter_ = pc::Adapter::Colour;
+  std::array<std::uint8_t, 4> last_cursor_{};
+  std::vector<std::uint8_t> last_memory_;
+  std::array<std::uint8_t, 768> last_dac_{};
+
+  WindowlessAudio audio_;
+  int ending_signal_ = 0;
+  bool continued_by_suspend_ = false;
+  bool shut_down_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<pc::Host> CreateTtyHost(const launch::Options& options, const launch::ProgramInfo& info,
+                                        std::string& error) {
+  (void)info;
+  if (!term::Open(options.machine.mouse_installed, error)) return nullptr;
+  return std::make_unique<TtyHost>(options);
+}
+
 }  // namespace ttyhost

@@ -1,0 +1,154 @@
+// The text screen as terminal cells.
+#include "hosts/tty/tty_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "hosts/render/render.h"
+#include "platform/cwi2.h"
+
+namespace ttyhost {
+namespace {
+
+// The monochrome monitor's dots: normal and intense on black.
+constexpr std::uint32_t kMonoBlack = 0x000000;
+constexpr std::uint32_t kMonoNormal = 0xAAAAAA;
+constexpr std::uint32_t kMonoIntense = 0xFFFFFF;
+
+const std::uint8_t* DisplayedText(const pc::MachineState& machine) {
+  return render::DisplayedTextSegment(machine) == pc::kSegMonoText ? machine.mem.b000.data()
+                                                                     : machine.mem.b800.data();
+}
+
+bool IsMono(const pc::MachineState& machine) {
+  return render::DisplayedTextSegment(machine) == pc::kSegMonoText;
+}
+
+bool IsTextMode(const pc::MachineState& machine) {
+  return machine.video.mode != pc::kModeVga320 && machine.video.mode != pc::kModeCga640;
+}
+
+bool IsBlank(const Cell& cell) {
+  return (cell.glyph == U' ' || cell.glyph == U'\u00A0') && cell.bg == 0x000000 && !(cell.flags & kCellUnderline);
+}
+
+}  // namespace
+
+bool PlaceTextScreen(int cols, int rows, ScreenArea& area) {
+  area.cols = pc::kTextColumns;
+  area.rows = pc::kTextRows;
+  if (cols < pc::kTextColumns || rows < pc::kTextRows) return false;
+  area.col = (cols - pc::kTextColumns) / 2 + 1;
+  area.row = (rows - pc::kTextRows) / 2 + 1;
+  return true;
+}
+
+Cell TextCell(std::uint8_t code, std::uint8_t attr, bool mono) {
+  Cell cell;
+  cell.glyph = cwi2::kGlyphs[code];
+  if (attr & 0x80) cell.flags |= kCellBlink;
+  if (!mono) {
+    cell.fg = render::kTextPalette[attr & 0x0F];
+    cell.bg = render::kTextPalette[(attr >> 4) & 0x07];
+    return cell;
+  }
+  // The MDA knows only these forms of attribute: foreground and background 0 show
+  // nothing, background 7 with foreground 0 is reverse video, everything else is normal
+  // (intense with bit 3) on black, underlined when the foreground is 1.
+  const int fg = attr & 0x07;
+  const int bg = (attr >> 4) & 0x07;
+  if (fg == 0 && bg == 0) {
+    cell.glyph = U' ';
+    cell.fg = kMonoBlack;
+    cell.bg = kMonoBlack;
+    cell.flags = 0;
+  } else if (fg == 0 && bg == 7) {
+    cell.fg = kMonoBlack;
+    cell.bg = kMonoNormal;
+  } else {
+    cell.fg = (attr & 0x08) ? kMonoIntense : kMonoNormal;
+    cell.bg = kMonoBlack;
+    if (fg == 1) cell.flags |= kCellUnderline;
+  }
+  return cell;
+}
+
+void DrawTextScreen(const pc::MachineState& machine, const ScreenArea& area, CellGrid& grid, CursorView& cursor) {
+  const std::uint8_t* text = DisplayedText(machine);
+  const bool mono = IsMono(machine);
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    for (int col = 0; col < pc::kTextColumns; ++col) {
+      const int tc = area.col - 1 + col, tr = area.row - 1 + row;
+      if (tc < 0 || tr < 0 || tc >= grid.cols || tr >= grid.rows) continue;
+      const std::size_t offset = static_cast<std::size_t>((row * pc::kTextColumns + col) * 2);
+      grid.At(tc, tr) = TextCell(text[offset], text[offset + 1], mono);
+    }
+  }
+
+  cursor = CursorView{};
+  const pc::BiosVideo& video = machine.video;
+  const int start = video.cursor_start & 0x1F;
+  const int end = video.cursor_end & 0x1F;
+  if ((video.cursor_start & 0x20) || start > end) return;
+  if (video.cursor_row >= pc::kTextRows || video.cursor_col >= pc::kTextColumns) return;
+  const int tc = area.col - 1 + video.cursor_col, tr = area.row - 1 + video.cursor_row;
+  if (tc < 0 || tr < 0 || tc >= grid.cols || tr >= grid.rows) return;
+  cursor.visible = true;
+  cursor.col = tc;
+  cursor.row = tr;
+  // The shape is in 8-line terms unless the end line is past 7; a cursor covering half
+  // the cell or more is a block, a lower one an underline.
+  const int lines = end <= 7 ? 8 : 16;
+  cursor.shape = (end - start + 1) * 2 >= lines ? CursorShape::Block : CursorShape::Underline;
+}
+
+void DrawTooSmall(CellGrid& grid) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Please enlarge the terminal to at least %dx%d (it is %dx%d).", pc::kTextColumns,
+                pc::kTextRows, grid.cols, grid.rows);
+  const std::string_view line(text);
+  const int len = std::min<int>(static_cast<int>(line.size()), grid.cols);
+  if (grid.rows <= 0 || len <= 0) return;
+  const int row = (grid.rows - 1) / 2;
+  const int col = (grid.cols - len) / 2;
+  for (int i = 0; i < len; ++i) grid.At(col + i, row).glyph = static_cast<char32_t>(line[static_cast<std::size_t>(i)]);
+}
+
+bool DisplayShowsSomething(const pc::MachineState& machine) {
+  if (!IsTextMode(machine)) return true;
+  const std::uint8_t* text = DisplayedText(machine);
+  const bool mono = IsMono(machine);
+  for (int i = 0; i < pc::kTextColumns * pc::kTextRows; ++i)
+    if (!IsBlank(TextCell(text[i * 2], text[i * 2 + 1], mono))) return true;
+  return false;
+}
+
+std::string TextLeftOnScreen(const pc::MachineState& machine) {
+  if (!IsTextMode(machine)) return "";
+  const std::uint8_t* text = DisplayedText(machine);
+  const bool mono = IsMono(machine);
+  std::string lines[pc::kTextRows];
+  int last = -1;
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    int used = 0;
+    std::string line;
+    for (int col = 0; col < pc::kTextColumns; ++col) {
+      const std::size_t offset = static_cast<std::size_t>((row * pc::kTextColumns + col) * 2);
+      const Cell cell = TextCell(text[offset], text[offset + 1], mono);
+      const bool blank = cell.glyph == U' ' || cell.glyph == U'\u00A0';
+      cwi2::AppendUtf8(line, blank ? U' ' : cell.glyph);
+      if (!blank) used = static_cast<int>(line.size());
+    }
+    line.resize(static_cast<std::size_t>(used));
+    if (used > 0) last = row;
+    lines[row] = std::move(line);
+  }
+  std::string out;
+  for (int row = 0; row <= last; ++row) {
+    out += lines[row];
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace ttyhost

@@ -1,0 +1,599 @@
+// Terminal bytes to PC keys. The encodings covered: plain bytes and UTF-8, the control
+// codes, CSI and SS3 sequences of xterm, VT220, rxvt and the Linux console (arrows,
+// Home/End in their four forms, PgUp/PgDn, Insert/Delete, F1-F12, the keypad), Alt as
+// ESC prefix, the kitty keyboard protocol (CSI ... u, event types), SGR (1006) and X10
+// mouse reports, and the replies to the queries the host sends.
+#include "hosts/tty/tty_input.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/cwi2.h"
+#include "platform/keyboard.h"
+
+namespace ttyhost {
+namespace {
+
+constexpr char kEsc = 0x1B;
+// A CSI sequence longer than this is garbage, not a key.
+constexpr std::size_t kMaxSequence = 64;
+
+// Set-1 scan codes of the US keyboard for ASCII 20h-7Eh (shifted characters share their
+// key's code).
+constexpr std::array<std::uint8_t, 95> kAsciiScan = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //  !"#$%&'
+    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ()*+,-./
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 01234567
+    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 89:;<=>?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ABCDEFG
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // HIJKLMNO
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // PQRSTUVW
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // XYZ[\]^_
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // `abcdefg
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // hijklmno
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // pqrstuvw
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
+};
+
+// The Hungarian letters sit where the Hungarian keyboard has them: ö ü ó on the keys
+// right of 9, ő ú right of P, é á ű right of L, í left of Y.
+struct HungarianKey {
+  std::uint8_t cwi;
+  std::uint8_t scan;
+};
+constexpr HungarianKey kHungarianKeys[] = {
+    {0x94, 0x0B}, {0x99, 0x0B},  // ö Ö
+    {0x81, 0x0C}, {0x9A, 0x0C},  // ü Ü
+    {0xA2, 0x0D}, {0x95, 0x0D},  // ó Ó
+    {0x93, 0x1A}, {0xA7, 0x1A},  // ő Ő
+    {0xA3, 0x1B}, {0x97, 0x1B},  // ú Ú
+    {0x82, 0x27}, {0x90, 0x27},  // é É
+    {0xA0, 0x28}, {0x8F, 0x28},  // á Á
+    {0x96, 0x2B}, {0x98, 0x2B},  // ű Ű
+    {0xA1, 0x56}, {0x8D, 0x56},  // í Í
+};
+
+InputEvent Key(std::uint8_t scan, std::uint8_t ascii, bool from_sequence = false) {
+  InputEvent e;
+  e.kind = InputKind::Key;
+  e.scan = scan;
+  e.ascii = ascii;
+  e.from_sequence = from_sequence;
+  return e;
+}
+
+InputEvent Simple(InputKind kind) {
+  InputEvent e;
+  e.kind = kind;
+  return e;
+}
+
+InputEvent EscKey(bool from_sequence = false) { return Key(pc::kScanEsc, 0x1B, from_sequence); }
+
+// A typed CWI-2 character: its key's scan code and the byte.
+InputEvent CharacterKey(std::uint8_t cwi) {
+  if (cwi >= 0x20 && cwi < 0x7F) return Key(kAsciiScan[cwi - 0x20], cwi);
+  for (const auto& k : kHungarianKeys)
+    if (k.cwi == cwi) return Key(k.scan, cwi);
+  return Key(0, cwi);
+}
+
+// A control byte 00h-1Fh or 7Fh as the keyboard makes it.
+InputEvent ControlKey(std::uint8_t c) {
+  switch (c) {
+    case 0x00: return Key(0x03, 0x00);  // Ctrl+Space, Ctrl+@
+    case 0x03: return Simple(InputKind::CtrlBreak);
+    case 0x08: return Key(0x0E, 0x08);  // Ctrl+H, Backspace on some terminals
+    case 0x09: return Key(0x0F, 0x09);
+    case 0x0A: return Key(0x1C, 0x0A);  // Ctrl+Enter
+    case 0x0D: return Key(pc::kScanEnter, 0x0D);
+    case 0x1A: return Simple(InputKind::Suspend);
+    case 0x1B: return EscKey();
+    case 0x1C: return Key(0x2B, 0x1C);
+    case 0x1D: return Key(0x1B, 0x1D);
+    case 0x1E: return Key(0x07, 0x1E);
+    case 0x1F: return Key(0x0C, 0x1F);
+    case 0x7F: return Key(0x0E, 0x08);
+    default: break;
+  }
+  // Ctrl+A to Ctrl+Z: the letter's key.
+  return Key(kAsciiScan['a' + c - 1 - 0x20], c);
+}
+
+// Modifier bits of xterm's modifier parameter (the parameter minus one).
+struct Mods {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+};
+Mods ModsFromParam(int param) {
+  Mods m;
+  if (param <= 1) return m;
+  const int bits = param - 1;
+  m.shift = (bits & 1) != 0;
+  m.alt = (bits & 2) != 0;
+  m.ctrl = (bits & 4) != 0;
+  return m;
+}
+
+// The keys without an ASCII byte, with their scan codes plain, with Ctrl and with Alt.
+enum class Nav : std::uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete, Centre };
+struct NavScans {
+  std::uint8_t plain, ctrl, alt;
+};
+constexpr NavScans kNavScans[] = {
+    {0x48, 0x8D, 0x98}, {0x50, 0x91, 0xA0}, {0x4B, 0x73, 0x9B}, {0x4D, 0x74, 0x9D},
+    {0x47, 0x77, 0x97}, {0x4F, 0x75, 0x9F}, {0x49, 0x84, 0x99}, {0x51, 0x76, 0xA1},
+    {0x52, 0x92, 0xA2}, {0x53, 0x93, 0xA3}, {0x4C, 0x8F, 0x4C},
+};
+
+InputEvent NavKey(Nav nav, Mods m) {
+  const NavScans& s = kNavScans[static_cast<int>(nav)];
+  return Key(m.ctrl ? s.ctrl : m.alt ? s.alt : s.plain, 0, true);
+}
+
+// F1-F12 (n 1-based).
+InputEvent FunctionKey(int n, Mods m) {
+  std::uint8_t scan;
+  if (n <= 10) {
+    const int i = n - 1;
+    scan = static_cast<std::uint8_t>(m.ctrl ? 0x5E + i : m.alt ? 0x68 + i : m.shift ? 0x54 + i : 0x3B + i);
+  } else {
+    const int i = n - 11;
+    scan = static_cast<std::uint8_t>(m.ctrl ? 0x89 + i : m.alt ? 0x8B + i : m.shift ? 0x87 + i : 0x85 + i);
+  }
+  return Key(scan, 0, true);
+}
+
+// A character key pressed with modifiers (the keyboard protocol's CSI code u, or ESC
+// before a character for Alt).
+void ModifiedCharacter(char32_t cp, Mods m, bool from_sequence, std::vector<InputEvent>& out) {
+  const bool letter = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
+  if (m.ctrl && letter) {
+    const char32_t lower = cp | 0x20;
+    if (lower == 'c') { out.push_back(Simple(InputKind::CtrlBreak)); return; }
+    if (lower == 'z') { out.push_back(Simple(InputKind::Suspend)); return; }
+    InputEvent e = ControlKey(static_cast<std::uint8_t>(lower - 'a' + 1));
+    e.from_sequence = from_sequence;
+    out.push_back(e);
+    return;
+  }
+  if (m.alt && !m.ctrl && cp < 0x80) {
+    if (letter) { out.push_back(Key(kAsciiScan[(cp | 0x20) - 0x20], 0, from_sequence)); return; }
+    if (cp >= '1' && cp <= '9') { out.push_back(Key(static_cast<std::uint8_t>(0x78 + cp - '1'), 0, from_sequence)); return; }
+    if (cp == '0') { out.push_back(Key(0x81, 0, from_sequence)); return; }
+    if (cp == '-') { out.push_back(Key(0x82, 0, from_sequence)); return; }
+    if (cp == '=') { out.push_back(Key(0x83, 0, from_sequence)); return; }
+  }
+  if (cp < 0x20 || cp == 0x7F) {
+    InputEvent e = ControlKey(static_cast<std::uint8_t>(cp));
+    e.from_sequence = from_sequence;
+    out.push_back(e);
+    return;
+  }
+  if (auto cwi = cwi2::FromUnicode(cp); cwi && *cwi >= 0x20) {
+    InputEvent e = CharacterKey(*cwi);
+    e.from_sequence = from_sequence;
+    out.push_back(e);
+  }
+}
+
+// ---- parameters of a CSI sequence --------------------------------------------------
+
+// One parameter and its colon-separated sub-parameters; an absent value is -1.
+struct Param {
+  std::array<int, 3> v{-1, -1, -1};
+  int Get(int i, int fallback) const { return v[i] < 0 ? fallback : v[i]; }
+};
+struct CsiParts {
+  char prefix = 0;  // '<', '=', '>' or '?' before the parameters, or 0
+  std::vector<Param> params;
+  char intermediate = 0;
+  char final_byte = 0;
+  int Get(std::size_t i, int sub, int fallback) const {
+    return i < params.size() ? params[i].Get(sub, fallback) : fallback;
+  }
+};
+
+void ParseParams(std::string_view text, CsiParts& parts) {
+  Param p;
+  int sub = 0;
+  bool any = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      int& v = p.v[sub];
+      v = std::min(99999, (v < 0 ? 0 : v * 10) + (c - '0'));
+      any = true;
+    } else if (c == ':') {
+      if (sub < 2) ++sub;
+      any = true;
+    } else if (c == ';') {
+      parts.params.push_back(p);
+      p = Param{};
+      sub = 0;
+      any = true;
+    }
+  }
+  if (any) parts.params.push_back(p);
+}
+
+// The key of a legacy CSI/SS3 final letter, or false.
+bool FinalLetterKey(char final_byte, Mods m, std::vector<InputEvent>& out) {
+  switch (final_byte) {
+    case 'A': out.push_back(NavKey(Nav::Up, m)); return true;
+    case 'B': out.push_back(NavKey(Nav::Down, m)); return true;
+    case 'C': out.push_back(NavKey(Nav::Right, m)); return true;
+    case 'D': out.push_back(NavKey(Nav::Left, m)); return true;
+    case 'H': out.push_back(NavKey(Nav::Home, m)); return true;
+    case 'F': out.push_back(NavKey(Nav::End, m)); return true;
+    case 'E': out.push_back(NavKey(Nav::Centre, m)); return true;
+    case 'P': out.push_back(FunctionKey(1, m)); return true;
+    case 'Q': out.push_back(FunctionKey(2, m)); return true;
+    case 'R': out.push_back(FunctionKey(3, m)); return true;
+    case 'S': out.push_back(FunctionKey(4, m)); return true;
+    default: return false;
+  }
+}
+
+// CSI n ~ keys (VT220 and rxvt numbering).
+bool TildeKey(int n, Mods m, std::vector<InputEvent>& out) {
+  switch (n) {
+    case 1: case 7: out.push_back(NavKey(Nav::Home, m)); return true;
+    case 2: out.push_back(NavKey(Nav::Insert, m)); return true;
+    case 3: out.push_back(NavKey(Nav::Delete, m)); return true;
+    case 4: case 8: out.push_back(NavKey(Nav::End, m)); return true;
+    case 5: out.push_back(NavKey(Nav::PgUp, m)); return true;
+    case 6: out.push_back(NavKey(Nav::PgDn, m)); return true;
+    case 11: case 12: case 13: case 14: case 15: out.push_back(FunctionKey(n - 10, m)); return true;
+    case 17: case 18: case 19: case 20: case 21: out.push_back(FunctionKey(n - 11, m)); return true;
+    case 23: case 24: out.push_back(FunctionKey(n - 12, m)); return true;
+    default: return false;
+  }
+}
+
+// The keypad keys of the keyboard protocol (private-use code points 57399-57426) and the
+// keypad with Num Lock on in application mode (SS3 p-y and friends): the digit or sign
+// with the keypad key's scan code.
+constexpr std::uint8_t kKeypadDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+
+bool KeypadSymbol(char symbol, std::vector<InputEvent>& out) {
+  if (symbol >= '0' && symbol <= '9') {
+    out.push_back(Key(kKeypadDigitScan[symbol - '0'], static_cast<std::uint8_t>(symbol), true));
+    return true;
+  }
+  switch (symbol) {
+    case '.': out.push_back(Key(0x53, '.', true)); return true;
+    case '/': out.push_back(Key(0x35, '/', true)); return true;
+    case '*': out.push_back(Key(0x37, '*', true)); return true;
+    case '-': out.push_back(Key(0x4A, '-', true)); return true;
+    case '+': out.push_back(Key(0x4E, '+', true)); return true;
+    case '=': out.push_back(Key(0x0D, '=', true)); return true;
+    case '\r': out.push_back(Key(pc::kScanEnter, 0x0D, true)); return true;
+    default: return false;
+  }
+}
+
+bool KeyboardProtocolKey(int code, Mods m, std::vector<InputEvent>& out) {
+  if (code >= 57399 && code <= 57408) return KeypadSymbol(static_cast<char>('0' + code - 57399), out);
+  switch (code) {
+    case 27: out.push_back(EscKey(true)); return true;
+    case 13: out.push_back(Key(pc::kScanEnter, m.ctrl ? 0x0A : 0x0D, true)); return true;
+    case 9: out.push_back(Key(0x0F, m.shift ? 0 : 0x09, true)); return true;
+    case 127: out.push_back(Key(0x0E, m.ctrl ? 0x7F : 0x08, true)); return true;
+    case 57409: return KeypadSymbol('.', out);
+    case 57410: return KeypadSymbol('/', out);
+    case 57411: return KeypadSymbol('*', out);
+    case 57412: return KeypadSymbol('-', out);
+    case 57413: return KeypadSymbol('+', out);
+    case 57414: return KeypadSymbol('\r', out);
+    case 57415: return KeypadSymbol('=', out);
+    case 57417: out.push_back(NavKey(Nav::Left, m)); return true;
+    case 57418: out.push_back(NavKey(Nav::Right, m)); return true;
+    case 57419: out.push_back(NavKey(Nav::Up, m)); return true;
+    case 57420: out.push_back(NavKey(Nav::Down, m)); return true;
+    case 57421: out.push_back(NavKey(Nav::PgUp, m)); return true;
+    case 57422: out.push_back(NavKey(Nav::PgDn, m)); return true;
+    case 57423: out.push_back(NavKey(Nav::Home, m)); return true;
+    case 57424: out.push_back(NavKey(Nav::End, m)); return true;
+    case 57425: out.push_back(NavKey(Nav::Insert, m)); return true;
+    case 57426: out.push_back(NavKey(Nav::Delete, m)); return true;
+    case 57427: out.push_back(NavKey(Nav::Centre, m)); return true;
+    default: break;
+  }
+  if (code >= 0x20 && code < 0xE000) {
+    const std::size_t before = out.size();
+    ModifiedCharacter(static_cast<char32_t>(code), m, true, out);
+    return out.size() > before;
+  }
+  return false;
+}
+
+// The keyboard protocol's event type (sub-parameter 2 of the modifiers): a release turns
+// the key just decoded into its KeyUp; CtrlBreak and Suspend act on the press only.
+void ApplyEventType(int event_type, std::size_t first, std::vector<InputEvent>& out) {
+  if (event_type != 3) return;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    if (out[i].kind == InputKind::Key) {
+      out[i].kind = InputKind::KeyUp;
+      out[i].ascii = 0;
+    }
+  }
+  out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                           [](const InputEvent& e) { return e.kind != InputKind::KeyUp; }),
+            out.end());
+}
+
+InputEvent MouseReport(int code, int col, int row, bool pressed) {
+  InputEvent e;
+  e.kind = InputKind::Mouse;
+  e.col = col;
+  e.row = row;
+  e.motion = (code & 32) != 0;
+  if (code & 64) {
+    e.button = (code & 1) ? MouseButton::WheelDown : MouseButton::WheelUp;
+  } else {
+    switch (code & 3) {
+      case 0: e.button = MouseButton::Left; break;
+      case 1: e.button = MouseButton::Middle; break;
+      case 2: e.button = MouseButton::Right; break;
+      default: e.button = MouseButton::None; break;
+    }
+  }
+  e.pressed = pressed && e.button != MouseButton::None;
+  return e;
+}
+
+// ESC [ < has just been read, and `parts` holds the parameters and the final M or m.
+void SgrMouse(const CsiParts& parts, std::vector<InputEvent>& out) {
+  if (parts.params.size() < 3) return;
+  out.push_back(MouseReport(parts.Get(0, 0, 0), parts.Get(1, 0, 1), parts.Get(2, 0, 1), parts.final_byte == 'M'));
+}
+
+// ESC [ has just been read, and `parts` is the whole sequence.
+void CsiSequence(const CsiParts& parts, std::vector<InputEvent>& out) {
+  if (parts.intermediate != 0) return;
+  switch (parts.prefix) {
+    case '<':
+      if (parts.final_byte == 'M' || parts.final_byte == 'm') SgrMouse(parts, out);
+      return;
+    case '?':
+      if (parts.final_byte == 'u') {
+        InputEvent e = Simple(InputKind::KeyboardFlags);
+        e.flags = parts.Get(0, 0, 0);
+        out.push_back(e);
+      } else if (parts.final_byte == 'c') {
+        out.push_back(Simple(InputKind::DeviceAttributes));
+      }
+      return;
+    case 0: break;
+    default: return;  // other private replies are of no interest
+  }
+  const Mods m = ModsFromParam(parts.Get(1, 0, 1));
+  const int event_type = parts.Get(1, 1, 1);
+  const std::size_t first = out.size();
+  if (parts.final_byte == '~') {
+    TildeKey(parts.Get(0, 0, 0), m, out);
+  } else if (parts.final_byte == 'u') {
+    KeyboardProtocolKey(parts.Get(0, 0, 0), m, out);
+  } else if (parts.final_byte == 'Z') {
+    out.push_back(Key(0x0F, 0, true));  // Shift+Tab
+  } else {
+    FinalLetterKey(parts.final_byte, m, out);
+  }
+  ApplyEventType(event_type, first, out);
+}
+
+// ESC [ has just been read; `rest` is what follows. Returns the bytes used after the
+// CSI introducer, or 0 while incomplete.
+std::size_t DecodeCsiBody(std::string_view rest, std::vector<InputEvent>& out) {
+  if (rest.empty()) return 0;
+  // ESC [ [ A-E: the Linux console's F1-F5.
+  if (rest[0] == '[') {
+    if (rest.size() < 2) return 0;
+    if (rest[1] >= 'A' && rest[1] <= 'E') out.push_back(FunctionKey(rest[1] - 'A' + 1, Mods{}));
+    return 2;
+  }
+  // ESC [ M b x y: an X10 mouse report, three bytes of value + 32.
+  if (rest[0] == 'M') {
+    if (rest.size() < 4) return 0;
+    const int code = static_cast<unsigned char>(rest[1]) - 32;
+    const int col = static_cast<unsigned char>(rest[2]) - 32;
+    const int row = static_cast<unsigned char>(rest[3]) - 32;
+    out.push_back(MouseReport(code, col, row, (code & 3) != 3 || (code & 64) != 0));
+    return 4;
+  }
+  CsiParts parts;
+  std::size_t i = 0;
+  if (rest[0] == '<' || rest[0] == '=' || rest[0] == '>' || rest[0] == '?') {
+    parts.prefix = rest[0];
+    i = 1;
+  }
+  const std::size_t params_start = i;
+  while (i < rest.size() && rest[i] >= 0x30 && rest[i] <= 0x3F) ++i;
+  const std::size_t params_end = i;
+  while (i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x2F) {
+    parts.intermediate = rest[i];
+    ++i;
+  }
+  if (i >= rest.size()) return i >= kMaxSequence ? i : 0;
+  const char c = rest[i];
+  if (c < 0x40 || c > 0x7E) return i;  // broken off: drop what came so far
+  parts.final_byte = c;
+  ParseParams(rest.substr(params_start, params_end - params_start), parts);
+  CsiSequence(parts, out);
+  return i + 1;
+}
+
+// ESC O has just been read; `rest` is what follows. Returns the bytes used after ESC O,
+// or 0 while incomplete.
+std::size_t DecodeSs3Body(std::string_view rest, std::vector<InputEvent>& out) {
+  std::size_t i = 0;
+  while (i < rest.size() && ((rest[i] >= '0' && rest[i] <= '9') || rest[i] == ';')) ++i;
+  if (i >= rest.size()) return 0;
+  const char c = rest[i];
+  CsiParts parts;
+  ParseParams(rest.substr(0, i), parts);
+  const Mods m = ModsFromParam(parts.params.empty() ? 1 : parts.params.back().Get(0, 1));
+  if (!FinalLetterKey(c, m, out)) {
+    switch (c) {
+      case 'p': case 'q': case 'r': case 's': case 't':
+      case 'u': case 'v': case 'w': case 'x': case 'y': KeypadSymbol(static_cast<char>('0' + c - 'p'), out); break;
+      case 'n': KeypadSymbol('.', out); break;
+      case 'o': KeypadSymbol('/', out); break;
+      case 'j': KeypadSymbol('*', out); break;
+      case 'm': KeypadSymbol('-', out); break;
+      case 'k': KeypadSymbol('+', out); break;
+      case 'X': KeypadSymbol('=', out); break;
+      case 'M': KeypadSymbol('\r', out); break;
+      default: break;
+    }
+  }
+  return i + 1;
+}
+
+// ESC has just been read; `rest` is what follows. Returns the bytes used including the
+// ESC, or 0 while incomplete.
+std::size_t DecodeEscape(std::string_view rest, std::vector<InputEvent>& out) {
+  if (rest.empty()) return 0;
+  const char c = rest[0];
+  if (c == '[') {
+    const std::size_t used = DecodeCsiBody(rest.substr(1), out);
+    return used == 0 ? 0 : used + 2;
+  }
+  if (c == 'O') {
+    const std::size_t used = DecodeSs3Body(rest.substr(1), out);
+    return used == 0 ? 0 : used + 2;
+  }
+  // Alt+key: the terminal sends ESC before the character.
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '=') {
+    Mods m;
+    m.alt = true;
+    ModifiedCharacter(static_cast<char32_t>(c), m, false, out);
+    return 2;
+  }
+  // Anything else (another ESC, a control byte, punctuation): a lone Esc, and the next
+  // byte stands on its own.
+  out.push_back(EscKey());
+  return 1;
+}
+
+// A byte of 80h or more has just been seen at the front of `bytes`: a UTF-8 character.
+// Returns the bytes used, or 0 while incomplete.
+std::size_t DecodeUtf8(std::string_view bytes, std::vector<InputEvent>& out) {
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  std::size_t n;
+  char32_t cp;
+  if ((b0 & 0xE0) == 0xC0) { n = 2; cp = b0 & 0x1F; }
+  else if ((b0 & 0xF0) == 0xE0) { n = 3; cp = b0 & 0x0F; }
+  else if ((b0 & 0xF8) == 0xF0) { n = 4; cp = b0 & 0x07; }
+  else return 1;  // a stray continuation byte or a bad lead: dropped
+  for (std::size_t k = 1; k < n; ++k) {
+    if (k >= bytes.size()) return 0;
+    const auto b = static_cast<unsigned char>(bytes[k]);
+    if ((b & 0xC0) != 0x80) return k;  // broken off: drop the part that came
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (auto cwi = cwi2::FromUnicode(cp); cwi && *cwi >= 0x80) out.push_back(CharacterKey(*cwi));
+  return n;
+}
+
+// One piece of input at the front of `bytes` (not empty). Returns the bytes used, or 0
+// while incomplete.
+std::size_t DecodeOne(std::string_view bytes, std::vector<InputEvent>& out) {
+  const auto c = static_cast<unsigned char>(bytes[0]);
+  if (c == kEsc) return DecodeEscape(bytes.substr(1), out);
+  if (c < 0x20 || c == 0x7F) {
+    out.push_back(ControlKey(c));
+    return 1;
+  }
+  if (c < 0x80) {
+    out.push_back(CharacterKey(c));
+    return 1;
+  }
+  return DecodeUtf8(bytes, out);
+}
+
+}  // namespace
+
+std::size_t DecodeInput(std::string_view bytes, bool timed_out, std::vector<InputEvent>& out) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t used = DecodeOne(bytes.substr(pos), out);
+    if (used > 0) {
+      pos += used;
+      continue;
+    }
+    if (!timed_out) break;
+    // Nothing more is coming: a leading ESC is the Esc key, a truncated character is lost.
+    if (bytes[pos] == kEsc) out.push_back(EscKey());
+    pos += 1;
+  }
+  return pos;
+}
+
+void FeedInput(InputQueue& queue, std::string_view bytes, std::int64_t now_ns) {
+  if (bytes.empty()) return;
+  queue.pending.append(bytes);
+  queue.last_byte_ns = now_ns;
+}
+
+void TakeInput(InputQueue& queue, std::int64_t now_ns, std::vector<InputEvent>& out) {
+  const bool timed_out = now_ns - queue.last_byte_ns >= kEscTimeoutNs;
+  const std::size_t used = DecodeInput(queue.pending, timed_out, out);
+  queue.pending.erase(0, used);
+}
+
+std::int64_t InputDeadline(const InputQueue& queue) {
+  return queue.pending.empty() ? -1 : queue.last_byte_ns + kEscTimeoutNs;
+}
+
+void NoteKeyPress(ReleaseSchedule& schedule, const InputEvent& key, bool protocol_on, std::int64_t now_ns) {
+  if (key.kind != InputKind::Key || key.scan == 0) return;
+  if (protocol_on && key.from_sequence) return;
+  auto& pending = schedule.pending;
+  pending.erase(std::remove_if(pending.begin(), pending.end(),
+                               [&](const PendingRelease& r) { return r.scan == key.scan; }),
+                pending.end());
+  pending.push_back({key.scan, now_ns + kSynthesisedReleaseNs});
+}
+
+void TakeDueReleases(ReleaseSchedule& schedule, std::int64_t now_ns, std::vector<std::uint8_t>& out) {
+  auto& pending = schedule.pending;
+  for (const auto& r : pending)
+    if (r.due_ns <= now_ns) out.push_back(r.scan);
+  pending.erase(std::remove_if(pending.begin(), pending.end(),
+                               [&](const PendingRelease& r) { return r.due_ns <= now_ns; }),
+                pending.end());
+}
+
+std::int64_t NextReleaseDue(const ReleaseSchedule& schedule) {
+  std::int64_t next = -1;
+  for (const auto& r : schedule.pending)
+    if (next < 0 || r.due_ns < next) next = r.due_ns;
+  return next;
+}
+
+bool ApplyMouseReport(MouseTracker& mouse, const InputEvent& report, const ScreenArea& area) {
+  if (report.kind != InputKind::Mouse) return false;
+  if (report.button == MouseButton::WheelUp || report.button == MouseButton::WheelDown) return false;
+  const MouseTracker before = mouse;
+  // The driver's 640x200 units over the screen's cells: 8x8 units a text cell.
+  const int cols = std::max(1, area.cols);
+  const int rows = std::max(1, area.rows);
+  const int c = std::clamp(report.col - area.col, 0, cols - 1);
+  const int r = std::clamp(report.row - area.row, 0, rows - 1);
+  mouse.x = c * 640 / cols;
+  mouse.y = r * 200 / rows;
+  std::uint8_t bit = 0;
+  if (report.button == MouseButton::Left) bit = 1;
+  if (report.button == MouseButton::Right) bit = 2;
+  if (bit != 0 && !report.motion) {
+    if (report.pressed) mouse.buttons |= bit;
+    else mouse.buttons &= static_cast<std::uint8_t>(~bit);
+  }
+  // An X10 release names no button: every button is up.
+  if (report.button == MouseButton::None && !report.motion && !report.pressed) mouse.buttons = 0;
+  return mouse.x != before.x || mouse.y != before.y || mouse.buttons != before.buttons;
+}
+
+}  // namespace ttyhost

@@ -1,0 +1,233 @@
+// The frame writer. One pass over the grid in reading order; a changed cell gets a cursor
+// move when the terminal's cursor is not already there, an SGR with only the attributes
+// that differ from the current pen, and its glyph.
+#include "hosts/tty/tty_screen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "hosts/render/render.h"
+#include "platform/cwi2.h"
+
+namespace ttyhost {
+namespace {
+
+constexpr char kCsi[] = "\x1b[";
+// Synchronised update (DEC mode 2026): terminals that know it show the frame at once.
+constexpr char kBeginUpdate[] = "\x1b[?2026h";
+constexpr char kEndUpdate[] = "\x1b[?2026l";
+
+int Red(std::uint32_t rgb) { return static_cast<int>((rgb >> 16) & 0xFF); }
+int Green(std::uint32_t rgb) { return static_cast<int>((rgb >> 8) & 0xFF); }
+int Blue(std::uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
+
+int Distance(std::uint32_t a, std::uint32_t b) {
+  const int dr = Red(a) - Red(b), dg = Green(a) - Green(b), db = Blue(a) - Blue(b);
+  return dr * dr + dg * dg + db * db;
+}
+
+void AppendNumber(std::string& out, int n) {
+  char buf[16];
+  const int len = std::snprintf(buf, sizeof buf, "%d", n);
+  out.append(buf, static_cast<std::size_t>(len));
+}
+
+// The SGR parameters of a foreground (base 30) or background (base 40) colour.
+void AppendColour(std::string& out, std::uint32_t colour, bool background, ColourDepth depth) {
+  if (colour == kDefaultColour) {
+    out += background ? "49" : "39";
+    return;
+  }
+  switch (depth) {
+    case ColourDepth::TrueColour:
+      out += background ? "48;2;" : "38;2;";
+      AppendNumber(out, Red(colour));
+      out += ';';
+      AppendNumber(out, Green(colour));
+      out += ';';
+      AppendNumber(out, Blue(colour));
+      return;
+    case ColourDepth::Xterm256:
+      out += background ? "48;5;" : "38;5;";
+      AppendNumber(out, NearestXterm256(colour));
+      return;
+    case ColourDepth::Ansi16: {
+      const int bios = NearestBiosColour(colour);
+      const int ansi = BiosToAnsi(bios & 7);
+      const bool bright = bios >= 8;
+      AppendNumber(out, (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + ansi);
+      return;
+    }
+  }
+}
+
+// The SGR that changes the pen from `from` to `to` (colours and flags only).
+void AppendPenChange(std::string& out, const Cell& from, bool from_known, const Cell& to, ColourDepth depth) {
+  std::string params;
+  auto add = [&](const char* p) {
+    if (!params.empty()) params += ';';
+    params += p;
+  };
+  if (!from_known) {
+    add("0");
+    if (to.flags & kCellBlink) add("5");
+    if (to.flags & kCellUnderline) add("4");
+    if (to.fg != kDefaultColour) { params += ';'; AppendColour(params, to.fg, false, depth); }
+    if (to.bg != kDefaultColour) { params += ';'; AppendColour(params, to.bg, true, depth); }
+  } else {
+    const std::uint8_t gone = from.flags & ~to.flags;
+    const std::uint8_t came = to.flags & ~from.flags;
+    if (gone & kCellBlink) add("25");
+    if (gone & kCellUnderline) add("24");
+    if (came & kCellBlink) add("5");
+    if (came & kCellUnderline) add("4");
+    if (from.fg != to.fg) {
+      if (!params.empty()) params += ';';
+      AppendColour(params, to.fg, false, depth);
+    }
+    if (from.bg != to.bg) {
+      if (!params.empty()) params += ';';
+      AppendColour(params, to.bg, true, depth);
+    }
+  }
+  if (params.empty()) return;
+  out += kCsi;
+  out += params;
+  out += 'm';
+}
+
+bool SamePen(const Cell& a, const Cell& b) { return a.fg == b.fg && a.bg == b.bg && a.flags == b.flags; }
+
+void MoveTo(std::string& out, WriterState& state, int col, int row) {
+  if (state.position_known && state.row == row && state.col == col) return;
+  if (state.position_known && state.row == row && col > state.col) {
+    // Forward on the same row.
+    out += kCsi;
+    if (col - state.col > 1) AppendNumber(out, col - state.col);
+    out += 'C';
+  } else {
+    out += kCsi;
+    if (row != 0 || col != 0) {
+      AppendNumber(out, row + 1);
+      if (col != 0) {
+        out += ';';
+        AppendNumber(out, col + 1);
+      }
+    }
+    out += 'H';
+  }
+  state.position_known = true;
+  state.col = col;
+  state.row = row;
+}
+
+}  // namespace
+
+void ResetGrid(CellGrid& grid, int cols, int rows) {
+  grid.cols = cols;
+  grid.rows = rows;
+  grid.cells.assign(static_cast<std::size_t>(cols * rows), Cell{});
+}
+
+void WriteFrame(const CellGrid& target, const CursorView& wanted_cursor, ColourDepth depth, WriterState& state,
+                std::string& out) {
+  // A hidden cursor has no position or shape worth a write.
+  const CursorView cursor = wanted_cursor.visible ? wanted_cursor : CursorView{};
+  std::string body;
+  if (state.shown.cols != target.cols || state.shown.rows != target.rows) {
+    // A new size or a fresh terminal: clear in default colours and start from blanks.
+    body += "\x1b[0m\x1b[H\x1b[2J";
+    state.pen_known = true;
+    state.pen = Cell{};
+    state.position_known = true;
+    state.col = 0;
+    state.row = 0;
+    ResetGrid(state.shown, target.cols, target.rows);
+  }
+  for (int row = 0; row < target.rows; ++row) {
+    for (int col = 0; col < target.cols; ++col) {
+      const Cell& want = target.At(col, row);
+      Cell& have = state.shown.At(col, row);
+      if (want == have) continue;
+      MoveTo(body, state, col, row);
+      if (!state.pen_known || !SamePen(state.pen, want)) {
+        AppendPenChange(body, state.pen, state.pen_known, want, depth);
+        state.pen_known = true;
+        state.pen = want;
+      }
+      cwi2::AppendUtf8(body, want.glyph);
+      have = want;
+      // Writing the last column leaves the cursor in the terminal's pending-wrap state.
+      if (col + 1 >= target.cols) state.position_known = false;
+      else state.col = col + 1;
+    }
+  }
+
+  const bool cursor_changed = !state.cursor_known || !(state.cursor == cursor);
+  if (body.empty() && !cursor_changed) return;
+
+  out += kBeginUpdate;
+  // The cursor stays hidden while cells are drawn.
+  const bool was_visible = state.cursor_known && state.cursor.visible;
+  if (!body.empty() && was_visible) out += "\x1b[?25l";
+  out += body;
+  if (cursor.visible) {
+    MoveTo(out, state, cursor.col, cursor.row);
+    if (!state.cursor_known || state.cursor.shape != cursor.shape || !state.cursor.visible)
+      out += cursor.shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q";  // blinking, as on a PC
+    if (!body.empty() || !was_visible) out += "\x1b[?25h";
+  } else if (!state.cursor_known || state.cursor.visible) {
+    out += "\x1b[?25l";
+  }
+  out += kEndUpdate;
+  state.cursor_known = true;
+  state.cursor = cursor;
+}
+
+ColourDepth ColourDepthFor(const char* colorterm, const char* term) {
+  const std::string_view ct = colorterm ? colorterm : "";
+  if (ct == "truecolor" || ct == "24bit") return ColourDepth::TrueColour;
+  const std::string_view t = term ? term : "";
+  if (t.find("256") != std::string_view::npos || t.find("direct") != std::string_view::npos)
+    return ColourDepth::Xterm256;
+  static constexpr std::string_view kWith256[] = {"xterm", "kitty", "alacritty", "foot", "wezterm", "contour", "st-"};
+  for (std::string_view prefix : kWith256)
+    if (t.substr(0, prefix.size()) == prefix) return ColourDepth::Xterm256;
+  return ColourDepth::Ansi16;
+}
+
+int NearestXterm256(std::uint32_t rgb) {
+  // The cube's six levels per component, and the 24 greys 8, 18, ..., 238.
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  auto nearest_level = [](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
+    return best;
+  };
+  const int r = nearest_level(Red(rgb)), g = nearest_level(Green(rgb)), b = nearest_level(Blue(rgb));
+  const std::uint32_t cube = static_cast<std::uint32_t>(kLevels[r] << 16 | kLevels[g] << 8 | kLevels[b]);
+  const int average = (Red(rgb) + Green(rgb) + Blue(rgb)) / 3;
+  int grey = (average - 8 + 5) / 10;
+  if (grey < 0) grey = 0;
+  if (grey > 23) grey = 23;
+  const int grey_level = 8 + grey * 10;
+  const std::uint32_t grey_rgb = static_cast<std::uint32_t>(grey_level << 16 | grey_level << 8 | grey_level);
+  if (Distance(rgb, grey_rgb) < Distance(rgb, cube)) return 232 + grey;
+  return 16 + 36 * r + 6 * g + b;
+}
+
+int NearestBiosColour(std::uint32_t rgb) {
+  int best = 0;
+  for (int i = 1; i < 16; ++i)
+    if (Distance(rgb, render::kTextPalette[i]) < Distance(rgb, render::kTextPalette[best])) best = i;
+  return best;
+}
+
+int BiosToAnsi(int bios) {
+  // Bit 0 (blue) and bit 2 (red) trade places; green and intensity stay.
+  return (bios & 0x0A) | ((bios & 1) << 2) | ((bios & 4) >> 2);
+}
+
+}  // namespace ttyhost

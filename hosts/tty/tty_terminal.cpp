@@ -1,0 +1,287 @@
+// The terminal's modes and the signals. Everything the crash path touches is a plain
+// global read by an async-signal-safe handler: the saved termios, flags of what is on,
+// constant escape strings and write(2).
+#include "hosts/tty/tty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace ttyhost::term {
+namespace {
+
+// Mouse: button-event tracking (1002) with SGR reports (1006).
+constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
+// The keyboard protocol: disambiguate (1) and report event types (2).
+constexpr char kKeyboardPush[] = "\x1b[>3u";
+constexpr char kKeyboardPop[] = "\x1b[<u";
+constexpr char kAltScreenOn[] = "\x1b[?1049h";
+constexpr char kAltScreenOff[] = "\x1b[?1049l";
+// End of a synchronised update cut short, default colours, the terminal's own cursor
+// shape, the cursor visible.
+constexpr char kScreenReset[] = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
+
+constexpr int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+struct Terminal {
+  bool open = false;
+  struct termios saved {};
+  struct termios raw {};
+  int pipe_read = -1;
+  int pipe_write = -1;
+  struct sigaction old_forwarded[sizeof kForwardedSignals / sizeof(int)] {};
+  struct sigaction old_crash[sizeof kCrashSignals / sizeof(int)] {};
+  bool atexit_registered = false;
+};
+Terminal g_term;
+
+// Read by the signal handlers.
+volatile std::sig_atomic_t g_active = 0;      // raw mode and the modes below are applied
+volatile std::sig_atomic_t g_mouse = 0;       // mouse reporting wanted
+volatile std::sig_atomic_t g_keyboard = 0;    // keyboard flags pushed
+volatile std::sig_atomic_t g_alt_screen = 0;  // alternate screen entered
+volatile std::sig_atomic_t g_gone = 0;        // the terminal hung up
+volatile std::sig_atomic_t g_ending = 0;      // SIGTERM or SIGHUP forwarded, not yet acted on
+
+void RawWrite(const char* s, std::size_t n) {
+  while (n > 0 && !g_gone) {
+    const ssize_t w = ::write(STDOUT_FILENO, s, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        struct pollfd p {STDOUT_FILENO, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
+      }
+      g_gone = 1;
+      return;
+    }
+    s += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+template <std::size_t N>
+void RawWrite(const char (&s)[N]) {
+  RawWrite(s, N - 1);
+}
+
+// Async-signal-safe: the reset sequence for what is on, then the saved modes.
+void RestoreModes() {
+  if (!g_active) return;
+  const int saved_errno = errno;
+  if (g_keyboard) RawWrite(kKeyboardPop);
+  if (g_mouse) RawWrite(kMouseOff);
+  if (g_alt_screen) {
+    RawWrite(kScreenReset);
+    RawWrite(kAltScreenOff);
+  }
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_term.saved);
+  g_active = 0;
+  errno = saved_errno;
+}
+
+void ForwardSignal(int sig) {
+  if ((sig == SIGTERM || sig == SIGHUP) && g_ending) {
+    // Asked to end twice and the program has not come round to it: end here.
+    RestoreModes();
+    ::_exit(128 + sig);
+  }
+  if (sig == SIGTERM || sig == SIGHUP) g_ending = 1;
+  const int saved_errno = errno;
+  const unsigned char byte = static_cast<unsigned char>(sig);
+  if (g_term.pipe_write >= 0) (void)!::write(g_term.pipe_write, &byte, 1);
+  errno = saved_errno;
+}
+
+void CrashSignal(int sig) {
+  RestoreModes();
+  // SA_RESETHAND has put the default action back; raised again it ends the process as
+  // the crash would have, once this handler returns.
+  ::raise(sig);
+}
+
+void RestoreAtExit() { RestoreModes(); }
+
+void InstallHandlers() {
+  for (std::size_t i = 0; i < std::size(kForwardedSignals); ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = ForwardSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(kForwardedSignals[i], &sa, &g_term.old_forwarded[i]);
+  }
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = CrashSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(kCrashSignals[i], &sa, &g_term.old_crash[i]);
+  }
+}
+
+void RemoveHandlers() {
+  for (std::size_t i = 0; i < std::size(kForwardedSignals); ++i)
+    ::sigaction(kForwardedSignals[i], &g_term.old_forwarded[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    ::sigaction(kCrashSignals[i], &g_term.old_crash[i], nullptr);
+}
+
+void ApplyModes() {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.raw);
+  g_active = 1;
+  if (g_alt_screen) RawWrite(kAltScreenOn);
+  if (g_mouse) RawWrite(kMouseOn);
+  if (g_keyboard) RawWrite(kKeyboardPush);
+}
+
+}  // namespace
+
+bool Open(bool mouse, std::string& error) {
+  if (g_term.open) return true;
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    error = "the terminal host needs a terminal on standard input and output";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (term && std::strcmp(term, "dumb") == 0) {
+    error = "the terminal host needs an xterm-compatible terminal (TERM is dumb)";
+    return false;
+  }
+  if (::tcgetattr(STDIN_FILENO, &g_term.saved) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("cannot make the signal pipe: ") + std::strerror(errno);
+    return false;
+  }
+  g_term.pipe_read = fds[0];
+  g_term.pipe_write = fds[1];
+
+  // Raw input: every byte as it comes (Ctrl+C and Ctrl+Z too, no echo, no flow control);
+  // output processing stays, so a stray line on standard error is still readable.
+  struct termios raw = g_term.saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  g_term.raw = raw;
+
+  g_gone = 0;
+  g_ending = 0;
+  g_alt_screen = 0;
+  g_keyboard = 0;
+  g_mouse = mouse ? 1 : 0;
+  InstallHandlers();
+  if (!g_term.atexit_registered) {
+    std::atexit(RestoreAtExit);
+    g_term.atexit_registered = true;
+  }
+  g_term.open = true;
+  ApplyModes();
+  return true;
+}
+
+bool IsOpen() { return g_term.open; }
+
+int InputFd() { return STDIN_FILENO; }
+int SignalFd() { return g_term.pipe_read; }
+
+int TakeSignal() {
+  if (g_term.pipe_read < 0) return 0;
+  unsigned char byte = 0;
+  const ssize_t n = ::read(g_term.pipe_read, &byte, 1);
+  if (n != 1) return 0;
+  if (byte == SIGTERM || byte == SIGHUP) g_ending = 0;
+  return byte;
+}
+
+bool WriteAll(std::string_view bytes) {
+  RawWrite(bytes.data(), bytes.size());
+  return !g_gone;
+}
+
+void EnterAlternateScreen() {
+  if (g_alt_screen) return;
+  g_alt_screen = 1;
+  if (g_active) RawWrite(kAltScreenOn);
+}
+bool InAlternateScreen() { return g_alt_screen != 0; }
+
+void PushKeyboardFlags() {
+  if (g_keyboard) return;
+  g_keyboard = 1;
+  if (g_active) RawWrite(kKeyboardPush);
+}
+bool KeyboardFlagsPushed() { return g_keyboard != 0; }
+
+void QuerySize(int& cols, int& rows) {
+  struct winsize ws {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+  } else {
+    cols = 80;
+    rows = 25;
+  }
+}
+
+void Restore(bool keep_handlers) {
+  if (!g_term.open) return;
+  RestoreModes();
+  if (keep_handlers) return;
+  RemoveHandlers();
+  ::close(g_term.pipe_read);
+  ::close(g_term.pipe_write);
+  g_term.pipe_read = g_term.pipe_write = -1;
+  g_alt_screen = 0;
+  g_keyboard = 0;
+  g_mouse = 0;
+  g_term.open = false;
+}
+
+void Reenter() {
+  if (!g_term.open || g_active) return;
+  ApplyModes();
+}
+
+void StopProcess() {
+  struct sigaction dfl {}, ours {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t set, old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, &old);
+  ::raise(SIGTSTP);  // stopped here until SIGCONT
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+}
+
+bool ReadWithin(int timeout_ms, std::string& out) {
+  if (g_gone) return false;
+  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+  int r;
+  do r = ::poll(&p, 1, timeout_ms); while (r < 0 && errno == EINTR);
+  if (r <= 0 || !(p.revents & POLLIN)) return false;
+  char buf[512];
+  const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n <= 0) return false;
+  out.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace ttyhost::term

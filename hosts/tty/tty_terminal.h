@@ -1,0 +1,55 @@
+// The controlling terminal: raw mode, the alternate screen, the mouse and keyboard modes,
+// the signals, and the restore that runs on every way out (a crash included, with a
+// signal-safe write of the reset sequence). One terminal per process; this module owns
+// its state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ttyhost::term {
+
+// Takes the terminal on standard input and output: saves its modes, switches to raw
+// input, turns mouse reporting on when `mouse`, installs the signal handlers. False with
+// a message when standard input or output is not a terminal.
+bool Open(bool mouse, std::string& error);
+bool IsOpen();
+
+int InputFd();
+// Readable when a signal has arrived; TakeSignal reads them.
+int SignalFd();
+// The next signal that arrived (SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH), or 0.
+int TakeSignal();
+
+// Writes everything, retrying on interruption. False once the terminal is gone.
+bool WriteAll(std::string_view bytes);
+
+// The alternate screen (entered lazily, at the first frame with something to show).
+void EnterAlternateScreen();
+bool InAlternateScreen();
+
+// The keyboard protocol's release events (kitty: CSI > 3 u), pushed once the terminal has
+// answered the query; popped by the restore.
+void PushKeyboardFlags();
+bool KeyboardFlagsPushed();
+
+// The terminal's size in cells (80x25 when it cannot be told).
+void QuerySize(int& cols, int& rows);
+
+// Back to the modes the terminal had: reset sequence (mouse and keyboard modes off,
+// colours, cursor shape and visibility, normal screen), then the saved termios,
+// discarding unread input. `keep_handlers` leaves the signal handlers (for a suspend).
+// Safe to call more than once.
+void Restore(bool keep_handlers);
+// After a suspend or a stop: raw mode, mouse, keyboard flags and the alternate screen as
+// they were before Restore(true).
+void Reenter();
+// Stops the process the way Ctrl+Z does in a shell (the terminal already restored).
+void StopProcess();
+
+// Reads what the terminal sends within `timeout_ms` into `out` (for draining replies).
+// False when nothing came or the terminal is gone.
+bool ReadWithin(int timeout_ms, std::string& out);
+
+}  // namespace ttyhost::term
