@@ -1,0 +1,86 @@
+// The menu loop of the issue VIII build: Esc in the alignment and backdrop menus returns
+// to the settings menu, and the root menu has no picture entry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "issues/issue_table.h"
+#include "platform/console.h"
+#include "platform/random.h"
+#include "reader/reader_shell.h"
+#include "reader/settings.h"
+#include "screen/menu_box.h"
+#include "screen/mouse.h"
+#include "screen/text_screen.h"
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+// The headless host ends a program that polls for input once its script is used up, also
+// between reading the last key and acting on it (the box still polls the mouse then); a
+// trailing key that no menu uses keeps it alive until the box has acted.
+const std::string kScriptTail = " F12";
+
+constexpr int kStillWaiting = 124;
+
+void Prepare(const std::string& script) {
+  pc::MachineConfig config;
+  config.issue_dir = kvtest::ScratchDir("menu-loop-viii");
+  kvtest::StartMachine(script + kScriptTail, config);
+  pc::SetCheckBreak(false);
+  screen::SetAdapterFlag(screen::kAdapterColour);
+  reader::Settings().screen_mode = reader::kModeColour;
+  reader::BuildDefaultColours();
+  screen::MouseReset();
+  screen::DrawTitleLine();
+  screen::DrawBackdrop();
+  reader::SetCurrentMenu(1);
+  issues::BuildIssueTable();
+}
+
+int Loop() { return kvtest::RunUntilHalt([] { reader::RunMenuLoop(); }); }
+
+const std::string kToSettings = "End Up Enter ";
+
+struct WayCase {
+  const char* what;
+  std::string script;
+  std::uint8_t menu;
+};
+
+class MenuWaysViii : public ::testing::TestWithParam<WayCase> {};
+
+TEST_P(MenuWaysViii, EndsUpInTheMenu) {
+  Prepare(GetParam().script);
+  EXPECT_EQ(Loop(), kStillWaiting);
+  EXPECT_EQ(reader::CurrentMenu(), GetParam().menu) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MenuWaysViii,
+    ::testing::Values(WayCase{"settings", kToSettings, 9},
+                      WayCase{"Esc from the alignment menu", kToSettings + "Enter Esc", 9},
+                      WayCase{"Esc from the backdrop menu", kToSettings + "Down Down Enter Esc", 9},
+                      WayCase{"right click in the backdrop menu", kToSettings + "Down Down Enter wait:10 click:R@2,2", 9},
+                      WayCase{"Esc from the settings menu", kToSettings + "Esc", 1},
+                      WayCase{"Esc from a story menu", "Down Down Enter Esc", 1}));
+
+TEST(MenuLoopViii, EscInTheRootMenuEndsTheLoop) {
+  Prepare("Esc");
+  EXPECT_EQ(Loop(), -1);
+}
+
+TEST(IssueTableViii, RootMenuHasTenEntriesAndNoPictures) {
+  Prepare("");
+  EXPECT_EQ(screen::MeasureMenuBox(1).entries, 10);
+  EXPECT_EQ(screen::MeasureMenuBox(3).entries, 0);
+  for (int i = 1; i <= issues::kEntryCount; ++i) {
+    EXPECT_NE(issues::Entry(i).kind, issues::kKindPicture) << i;
+    EXPECT_NE(issues::Entry(i).kind, issues::kKindPictureSeries) << i;
+  }
+  EXPECT_TRUE(issues::Entry(4).title.empty());
+  EXPECT_EQ(issues::Texts().settings_file, "RADO8.CFG");
+  EXPECT_FALSE(issues::Texts().has_pictures);
+}
+
+}  // namespace
