@@ -11,21 +11,17 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "hosts/render/render.h"
-#include "hosts/sdl/keymap.h"
+#include "hosts/sdl/keyboard_input.h"
 #include "hosts/sdl/letterbox.h"
-#include "platform/cwi2.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -69,25 +65,6 @@ std::string ScreenshotName() {
   return name;
 }
 
-// Decodes one UTF-8 sequence from `s` at `i`; returns 0 on a bad byte (skipped).
-char32_t NextCodePoint(const char* s, std::size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  int extra = 0;
-  char32_t cp = 0;
-  if (b < 0x80) { cp = b; }
-  else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; extra = 1; }
-  else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; extra = 2; }
-  else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; extra = 3; }
-  else { ++i; return 0; }
-  ++i;
-  for (int k = 0; k < extra; ++k, ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return cp;
-}
-
 class SdlHost final : public pc::Host {
  public:
   SdlHost() : start_(Clock::now()) {}
@@ -115,11 +92,8 @@ class SdlHost final : public pc::Host {
   bool PumpEvents();
   void HandleEvent(const SDL_Event& event);
   void OnKeyDown(const SDL_KeyboardEvent& key);
-  void OnKeyUp(const SDL_KeyboardEvent& key);
-  void OnText(const char* utf8);
   void OnMouseAt(int window_x, int window_y);
   void OnMouseButton(const SDL_MouseButtonEvent& button);
-  void ReleaseHeldKeys();
   void PresentIfDue();
   bool ScreenChanged(std::int64_t frame);
   void Draw();
@@ -151,13 +125,8 @@ class SdlHost final : public pc::Host {
   render::Image image_;
   std::vector<std::uint8_t> snapshot_, last_snapshot_;
 
-  // Keyboard: the make code each held key sent (0 none), the keys the window keeps for
-  // itself, and what the next text input belongs to.
-  std::array<std::uint8_t, SDL_NUM_SCANCODES> held_{};
-  std::array<bool, SDL_NUM_SCANCODES> swallowed_{};
-  bool suppress_text_ = false;
-  std::uint8_t text_scan_ = 0;
-  bool delivered_ = false;
+  KeyboardInput keyboard_;
+  bool delivered_ = false;  // the events of this pump reached the machine
 
   // Mouse.
   bool mouse_driver_ = true;
@@ -406,7 +375,7 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: pc::Halt(0);
-        case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseHeldKeys(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: delivered_ |= ReleaseHeldKeys(keyboard_); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
@@ -426,8 +395,8 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
       redraw_ = true;
       break;
     case SDL_KEYDOWN: OnKeyDown(event.key); break;
-    case SDL_KEYUP: OnKeyUp(event.key); break;
-    case SDL_TEXTINPUT: OnText(event.text.text); break;
+    case SDL_KEYUP: delivered_ |= KeyUpEvent(keyboard_, event.key); break;
+    case SDL_TEXTINPUT: delivered_ |= TextInputEvent(keyboard_, event.text.text); break;
     case SDL_MOUSEMOTION: OnMouseAt(event.motion.x, event.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
@@ -436,88 +405,12 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlHost::OnKeyDown(const SDL_KeyboardEvent& key) {
-  const SDL_Scancode sc = key.keysym.scancode;
-  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
-  const SDL_Keycode sym = key.keysym.sym;
-  const char letter = sym >= 'a' && sym <= 'z' ? static_cast<char>(sym) : 0;
-  const KeyAction action = TranslateKeyDown(sc, key.keysym.mod, letter);
-  const PcKey* row = FindPcKey(sc);
-  const bool modifier = row != nullptr && row->group == KeyGroup::PortOnly;
-  // Text input after a key that went through the table belongs to that key: drop it.
-  if (action.route != KeyRoute::Ignore && !modifier) suppress_text_ = action.route != KeyRoute::TextInput;
-  switch (action.route) {
-    case KeyRoute::Ignore: return;
-    case KeyRoute::Fullscreen:
-      swallowed_[sc] = true;
-      if (!key.repeat) ToggleFullscreen();
-      return;
-    case KeyRoute::Screenshot:
-      swallowed_[sc] = true;
-      if (!key.repeat) TakeScreenshot();
-      return;
-    case KeyRoute::PortOnly:
-      pc::input::SetPort60(action.make);
-      break;
-    case KeyRoute::Bios:
-      pc::input::KeyDown(static_cast<std::uint8_t>(action.bios_word >> 8),
-                         static_cast<std::uint8_t>(action.bios_word & 0xFF));
-      pc::input::SetPort60(action.make);  // the keyboard sent the make code, whatever the BIOS made of it
-      break;
-    case KeyRoute::TextInput:
-      pc::input::SetPort60(action.make);
-      text_scan_ = action.make;
-      break;
-    case KeyRoute::CtrlBreak:
-      pc::input::SetPort60(action.make);
-      held_[sc] = action.make;
-      delivered_ = true;
-      pc::input::CtrlBreak();
-      return;
-  }
-  held_[sc] = action.make;
-  delivered_ = true;
-}
-
-void SdlHost::OnKeyUp(const SDL_KeyboardEvent& key) {
-  const SDL_Scancode sc = key.keysym.scancode;
-  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
-  if (swallowed_[sc]) {
-    swallowed_[sc] = false;
-    return;
-  }
-  if (held_[sc] == 0) return;
-  pc::input::KeyUp(held_[sc]);
-  held_[sc] = 0;
-  delivered_ = true;
-}
-
-// A key the window stops seeing (focus gone to another window) is let go, so the
-// program does not see it held for ever.
-void SdlHost::ReleaseHeldKeys() {
-  for (std::size_t sc = 0; sc < held_.size(); ++sc) {
-    if (held_[sc] != 0) {
-      pc::input::KeyUp(held_[sc]);
-      held_[sc] = 0;
-      delivered_ = true;
-    }
-    swallowed_[sc] = false;
-  }
-}
-
-// Characters as the layout typed them, in CWI-2; one outside the code page is not typed.
-void SdlHost::OnText(const char* utf8) {
-  if (suppress_text_) return;
-  for (std::size_t i = 0; utf8[i] != '\0';) {
-    const char32_t cp = NextCodePoint(utf8, i);
-    if (cp == 0) continue;
-    const auto byte = cwi2::FromUnicode(cp);
-    if (!byte) continue;
-    // Port 60h saw the key itself at key-down; the character leaves it as it is.
-    const std::uint8_t port60 = pc::Machine().keyboard.port60;
-    pc::input::KeyDown(text_scan_, *byte);
-    pc::input::SetPort60(port60);
-    text_scan_ = 0;  // further characters of the same input come from no key
-    delivered_ = true;
+  const KeyOutcome outcome = KeyDownEvent(keyboard_, key);
+  delivered_ |= outcome.delivered;
+  switch (outcome.window) {
+    case WindowKey::Fullscreen: ToggleFullscreen(); break;
+    case WindowKey::Screenshot: TakeScreenshot(); break;
+    case WindowKey::None: break;
   }
 }
 
