@@ -292,7 +292,7 @@ class LpTest : public DosTest {
   void SetUp() override {
     DosTest::SetUp();
     saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    bin = Scratch("lp-bin");
+    bin = Scratch(std::string("lp-bin-") + testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override {
     ::setenv("PATH", saved_path.c_str(), 1);
