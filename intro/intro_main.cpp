@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
       "Kelvarondis IX intro",
       "INTRO",
       KV_SAMPLE_ISSUE,
-      "the issue's intro: music, a picture and a scroller of greetings until Esc",
+      "music, a picture and a scroller of greetings until Esc",
       "",
       false,
   };
