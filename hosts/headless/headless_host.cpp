@@ -83,8 +83,9 @@ class WavRecorder {
 
 class HeadlessHost final : public pc::Host {
  public:
-  HeadlessHost(const launch::Options& options, std::vector<ScriptEvent> events)
+  HeadlessHost(const launch::Options& options, std::vector<ScriptEvent> events, std::int64_t script_end_ns)
       : events_(std::move(events)),
+        script_end_ns_(script_end_ns),
         dump_path_(options.dump_path),
         audio_out_(options.audio_out),
         sound_(options.machine.sound),
@@ -98,7 +99,13 @@ class HeadlessHost final : public pc::Host {
     bool for_input = reason == pc::WaitReason::Input;
     for (;;) {
       if (DeliverDue() && for_input) return;
-      if (for_input && next_ == events_.size() && !KeyWaiting()) StopWaiting();
+      if (for_input && next_ == events_.size() && !KeyWaiting()) {
+        // The script is used up: the program ends when it is still waiting after the
+        // grace frames.
+        std::int64_t end_ns = script_end_ns_ + kScriptGraceFrames * pc::kFramePeriodNs;
+        if (now_ns_ >= end_ns) StopWaiting();
+        deadline_ns = std::min(deadline_ns, end_ns);
+      }
       if (next_ < events_.size() && events_[next_].time_ns <= deadline_ns) {
         AdvanceTo(events_[next_].time_ns);
         continue;
@@ -186,6 +193,7 @@ class HeadlessHost final : public pc::Host {
   }
 
   std::vector<ScriptEvent> events_;
+  std::int64_t script_end_ns_ = 0;  // the script's end: its last token's time, or a trailing wait's
   std::size_t next_ = 0;
   std::int64_t now_ns_ = 0;
   std::string dump_path_;
@@ -210,24 +218,25 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std::string& error) {
   std::vector<ScriptEvent> events;
+  std::int64_t end_ns = 0;
   if (!options.script_path.empty()) {
     std::string text;
     if (!ReadWholeFile(options.script_path, text)) {
       error = "cannot read the script " + options.script_path;
       return nullptr;
     }
-    if (!ParseScript(text, true, events, error)) {
+    if (!ParseScript(text, true, events, error, &end_ns)) {
       error = options.script_path + ": " + error;
       return nullptr;
     }
-  } else if (!ParseScript(options.keys, false, events, error)) {
+  } else if (!ParseScript(options.keys, false, events, error, &end_ns)) {
     return nullptr;
   }
   if (!options.dump_path.empty() && !IsDumpPath(options.dump_path)) {
     error = "--dump=" + options.dump_path + ": a dump path ends in .txt, .bin or .png";
     return nullptr;
   }
-  return std::make_unique<HeadlessHost>(options, std::move(events));
+  return std::make_unique<HeadlessHost>(options, std::move(events), end_ns);
 }
 
 }  // namespace headless

@@ -13,6 +13,11 @@ namespace headless {
 // Returns nullptr with a message in `error` when the script cannot be read or parsed.
 std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std::string& error);
 
+// After the script's end, a program that waits for input goes on for this many frames
+// before the host ends it with 124: a polling loop may still be on its way out after the
+// last key (two idle polls within a frame count as a wait for input).
+inline constexpr int kScriptGraceFrames = 8;
+
 // ---- the script, as a timeline ------------------------------------------------------
 
 // One thing the script does to the machine, at an absolute virtual time. The tokens turn
@@ -34,8 +39,10 @@ struct ScriptEvent {
 
 // Parses tokens separated by white space. With `comment_lines` (a script file) a line
 // whose first non-blank character is '#' is skipped. On a bad token returns false with a
-// message naming it.
-bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEvent>& out, std::string& error);
+// message naming it. `end_ns`, when given, receives the time a token after the last would
+// be due: the script's end, which a trailing wait:N moves on.
+bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEvent>& out, std::string& error,
+                 std::int64_t* end_ns = nullptr);
 
 // The BIOS key a single-key token stands for (a key name or one character), as for a US
 // keyboard. False when the token names no key.

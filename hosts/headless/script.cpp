@@ -152,7 +152,8 @@ bool KeyForToken(std::string_view token, std::uint8_t& scan, std::uint8_t& ascii
   return KeyForCharacter(token, scan, ascii);
 }
 
-bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEvent>& out, std::string& error) {
+bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEvent>& out, std::string& error,
+                 std::int64_t* end_ns) {
   out.clear();
   std::int64_t due = 0;  // when the next token is due
   std::uint8_t buttons = 0;
@@ -231,6 +232,7 @@ bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEv
       return bad("not a key name, a single character, or one of wait: dump: hold: mouse: click: press: release:");
     }
   }
+  if (end_ns) *end_ns = due;
   return true;
 }
 

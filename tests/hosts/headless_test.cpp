@@ -65,6 +65,17 @@ TEST_F(HeadlessTest, InputWaitsReturnWhenTheNextTokenArrives) {
   EXPECT_EQ(h.NowNs(), 100 * F);
 }
 
+// A trailing wait:N lets the program run on, waiting, before the end.
+TEST_F(HeadlessTest, ATrailingWaitDelaysTheEnd) {
+  pc::Host& h = Start("Esc wait:50");
+  EXPECT_EQ(pc::BiosReadKey(), 0x011B);
+  EXPECT_EQ(kvtest::RunUntilHalt([&] {
+              for (;;) h.WaitUntil(h.NowNs() + F, pc::WaitReason::Input);
+            }),
+            124);
+  EXPECT_EQ(h.NowNs(), (51 + headless::kScriptGraceFrames) * F);
+}
+
 TEST_F(HeadlessTest, DisplayWaitsRunToTheDeadlineDeliveringOnTheWay) {
   pc::Host& h = Start("wait:10 a");
   h.WaitUntil(5 * F, pc::WaitReason::Display);
@@ -141,7 +152,8 @@ TEST_F(HeadlessTest, UsedUpScriptWritesTheDumpOnceAndEndsWith124) {
               for (;;) h.WaitUntil(h.NowNs() + F, pc::WaitReason::Input);
             }),
             124);
-  EXPECT_EQ(h.NowNs(), 1 * F);
+  // Esc's release at frame 1 ends the script; the grace frames follow.
+  EXPECT_EQ(h.NowNs(), (1 + headless::kScriptGraceFrames) * F);
   EXPECT_TRUE(std::filesystem::exists(o.dump_path));
   std::filesystem::remove(o.dump_path);
   h.Shutdown(124);

@@ -90,6 +90,21 @@ TEST(ScriptParse, TokensBecomeATimeline) {
   EXPECT_THAT(Timeline(""), ElementsAre());
 }
 
+TEST(ScriptParse, TheEndIsWhereTheNextTokenWouldBeDue) {
+  const struct {
+    const char* script;
+    std::int64_t end_frames;
+  } cases[] = {{"", 0}, {"Enter", 1}, {"Enter Esc", 2}, {"Esc wait:50", 51}, {"dump:x.txt", 0},
+               {"hold:Up:9", 9}, {"wait:3 dump:x.bin", 3}, {"click:L@1,1", 1}};
+  for (const auto& c : cases) {
+    std::vector<ScriptEvent> events;
+    std::string error;
+    std::int64_t end = -1;
+    ASSERT_TRUE(headless::ParseScript(c.script, false, events, error, &end)) << error;
+    EXPECT_EQ(end, c.end_frames * F) << c.script;
+  }
+}
+
 TEST(ScriptParse, ScriptFilesHaveCommentLines) {
   using testing::ElementsAre;
   const std::string text = "# the opening\n  # indented comment Enter\nEsc #\n\twait:2\t'#'\n";
