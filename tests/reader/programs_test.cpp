@@ -171,6 +171,75 @@ TEST(ReaderProgram, IssueIxShowsItsTitlePictureAndMenus) {
   EXPECT_EQ(pictures.Row(11).substr(22 + (37 - first.size()) / 2 - 1, first.size()), first);
 }
 
+// A copy of the issue IX sample (articles and pictures) in a scratch directory.
+std::string SampleIssueIx(const std::string& name) {
+  const std::string sample = std::string(KV_BUILD_DIR) + "/issue-ix";
+  const std::string dir = kvtest::ScratchDir(name);
+  for (const char* part : {"GFX", "DAT"})
+    std::filesystem::copy(sample + "/" + part, dir + "/" + part, std::filesystem::copy_options::recursive);
+  return dir;
+}
+
+// The title picture wants a key; its fades take a while.
+const std::string kPastTitlePicture = "wait:300 Space wait:300 ";
+
+constexpr std::size_t kMode13Dump = 64000 + 768;
+
+TEST(ReaderProgram, AfterAnArticleTheMenuScreenIsRebuilt) {
+  const std::string dir = SampleIssueIx("reader-ix-article");
+  const ReaderRun run = RunReader("reader/kelvarondis9", dir,
+                                  kPastTitlePicture + "Down Enter wait:10 dump:" + dir + "/article.bin Esc wait:10 dump:" +
+                                      dir + "/back.bin Esc" + kTail,
+                                  {"s"});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
+  const Screen article = ReadScreen(dir + "/article.bin");
+  EXPECT_EQ(article.Row(1).substr(0, 16), " Kelvarondis IX.");
+  const Screen back = ReadScreen(dir + "/back.bin");
+  EXPECT_EQ(back.Row(1), std::string(33, ' ') + "Kelvarondis IX." + std::string(32, ' '));
+  // The root box again, the bar still on "Wanted" (row 9), and the backdrop around it.
+  EXPECT_EQ(back.Char(6, 18), 218);
+  EXPECT_EQ(back.Attr(9, 20), 0x50);
+  EXPECT_EQ(back.Attr(8, 20), 0x00);
+  EXPECT_NE(back.Row(25).find("Kelvarondis"), std::string::npos);
+}
+
+TEST(ReaderProgram, PicturesInGreyLevelsInMonochromeMode) {
+  for (const char* mode : {"m", "s"}) {
+    const std::string dir = SampleIssueIx(std::string("reader-ix-grey-") + mode);
+    const ReaderRun run = RunReader("reader/kelvarondis9", dir,
+                                    "wait:300 dump:" + dir + "/title.bin Space wait:300 Esc" + kTail, {mode});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
+    const std::string title = kvtest::ReadFile(dir + "/title.bin");
+    ASSERT_EQ(title.size(), kMode13Dump) << mode;
+    bool all_grey = true;
+    for (std::size_t i = 64000; i < title.size(); i += 3)
+      all_grey = all_grey && title[i] == title[i + 1] && title[i + 1] == title[i + 2];
+    EXPECT_EQ(all_grey, *mode == 'm') << mode;
+  }
+}
+
+TEST(ReaderProgram, PictureSeriesShowsThreePicturesEachWaitingForAKey) {
+  const std::string dir = SampleIssueIx("reader-ix-series");
+  std::string keys = kPastTitlePicture + "Down Down Down Enter wait:10 Up Up Enter";
+  for (int i = 1; i <= 3; ++i)
+    keys += " wait:300 dump:" + dir + "/shown" + std::to_string(i) + ".bin Space";
+  keys += " wait:300 dump:" + dir + "/after.bin Esc Esc" + kTail;
+  const ReaderRun run = RunReader("reader/kelvarondis9", dir, keys, {"s"});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
+  std::string previous;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string shown = kvtest::ReadFile(dir + "/shown" + std::to_string(i) + ".bin");
+    ASSERT_EQ(shown.size(), kMode13Dump) << i;
+    EXPECT_NE(shown, previous) << i;
+    previous = shown;
+  }
+  // Back in the picture menu, with the bar on the series entry (the fourth row).
+  const Screen after = ReadScreen(dir + "/after.bin");
+  ASSERT_EQ(after.bytes.size(), 4000u);
+  EXPECT_EQ(after.Char(9, 19), 218);
+  EXPECT_EQ(after.Attr(14, 21), 0x50);
+}
+
 TEST(ReaderProgram, IssueIxNeedsItsTitlePicture) {
   const std::string dir = kvtest::ScratchDir("reader-ix-no-pictures");
   const ReaderRun run = RunReader("reader/kelvarondis9", dir, "Space Esc" + kTail, {"s"});
