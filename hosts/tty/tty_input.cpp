@@ -15,6 +15,8 @@ namespace ttyhost {
 namespace {
 
 constexpr char kEsc = 0x1B;
+// What the decoders below return while a sequence is still incomplete.
+constexpr std::size_t kIncomplete = static_cast<std::size_t>(-1);
 // A CSI sequence longer than this is garbage, not a key.
 constexpr std::size_t kMaxSequence = 64;
 
@@ -384,18 +386,18 @@ void CsiSequence(const CsiParts& parts, std::vector<InputEvent>& out) {
 }
 
 // ESC [ has just been read; `rest` is what follows. Returns the bytes used after the
-// CSI introducer, or 0 while incomplete.
+// CSI introducer, or kIncomplete.
 std::size_t DecodeCsiBody(std::string_view rest, std::vector<InputEvent>& out) {
-  if (rest.empty()) return 0;
+  if (rest.empty()) return kIncomplete;
   // ESC [ [ A-E: the Linux console's F1-F5.
   if (rest[0] == '[') {
-    if (rest.size() < 2) return 0;
+    if (rest.size() < 2) return kIncomplete;
     if (rest[1] >= 'A' && rest[1] <= 'E') out.push_back(FunctionKey(rest[1] - 'A' + 1, Mods{}));
     return 2;
   }
   // ESC [ M b x y: an X10 mouse report, three bytes of value + 32.
   if (rest[0] == 'M') {
-    if (rest.size() < 4) return 0;
+    if (rest.size() < 4) return kIncomplete;
     const int code = static_cast<unsigned char>(rest[1]) - 32;
     const int col = static_cast<unsigned char>(rest[2]) - 32;
     const int row = static_cast<unsigned char>(rest[3]) - 32;
@@ -415,7 +417,7 @@ std::size_t DecodeCsiBody(std::string_view rest, std::vector<InputEvent>& out) {
     parts.intermediate = rest[i];
     ++i;
   }
-  if (i >= rest.size()) return i >= kMaxSequence ? i : 0;
+  if (i >= rest.size()) return i >= kMaxSequence ? i : kIncomplete;
   const char c = rest[i];
   if (c < 0x40 || c > 0x7E) return i;  // broken off: drop what came so far
   parts.final_byte = c;
@@ -425,12 +427,13 @@ std::size_t DecodeCsiBody(std::string_view rest, std::vector<InputEvent>& out) {
 }
 
 // ESC O has just been read; `rest` is what follows. Returns the bytes used after ESC O,
-// or 0 while incomplete.
+// or kIncomplete.
 std::size_t DecodeSs3Body(std::string_view rest, std::vector<InputEvent>& out) {
   std::size_t i = 0;
-  while (i < rest.size() && ((rest[i] >= '0' && rest[i] <= '9') || rest[i] == ';')) ++i;
-  if (i >= rest.size()) return 0;
+  while (i < rest.size() && i < kMaxSequence && ((rest[i] >= '0' && rest[i] <= '9') || rest[i] == ';')) ++i;
+  if (i >= rest.size()) return kIncomplete;
   const char c = rest[i];
+  if (c < 0x40 || c > 0x7E) return i;  // broken off: drop what came so far
   CsiParts parts;
   ParseParams(rest.substr(0, i), parts);
   const Mods m = ModsFromParam(parts.params.empty() ? 1 : parts.params.back().Get(0, 1));
@@ -452,17 +455,17 @@ std::size_t DecodeSs3Body(std::string_view rest, std::vector<InputEvent>& out) {
 }
 
 // ESC has just been read; `rest` is what follows. Returns the bytes used including the
-// ESC, or 0 while incomplete.
+// ESC, or kIncomplete.
 std::size_t DecodeEscape(std::string_view rest, std::vector<InputEvent>& out) {
-  if (rest.empty()) return 0;
+  if (rest.empty()) return kIncomplete;
   const char c = rest[0];
   if (c == '[') {
     const std::size_t used = DecodeCsiBody(rest.substr(1), out);
-    return used == 0 ? 0 : used + 2;
+    return used == kIncomplete ? kIncomplete : used + 2;
   }
   if (c == 'O') {
     const std::size_t used = DecodeSs3Body(rest.substr(1), out);
-    return used == 0 ? 0 : used + 2;
+    return used == kIncomplete ? kIncomplete : used + 2;
   }
   // Alt+key: the terminal sends ESC before the character.
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '=') {
@@ -478,7 +481,7 @@ std::size_t DecodeEscape(std::string_view rest, std::vector<InputEvent>& out) {
 }
 
 // A byte of 80h or more has just been seen at the front of `bytes`: a UTF-8 character.
-// Returns the bytes used, or 0 while incomplete.
+// Returns the bytes used, or kIncomplete.
 std::size_t DecodeUtf8(std::string_view bytes, std::vector<InputEvent>& out) {
   const auto b0 = static_cast<unsigned char>(bytes[0]);
   std::size_t n;
@@ -488,7 +491,7 @@ std::size_t DecodeUtf8(std::string_view bytes, std::vector<InputEvent>& out) {
   else if ((b0 & 0xF8) == 0xF0) { n = 4; cp = b0 & 0x07; }
   else return 1;  // a stray continuation byte or a bad lead: dropped
   for (std::size_t k = 1; k < n; ++k) {
-    if (k >= bytes.size()) return 0;
+    if (k >= bytes.size()) return kIncomplete;
     const auto b = static_cast<unsigned char>(bytes[k]);
     if ((b & 0xC0) != 0x80) return k;  // broken off: drop the part that came
     cp = (cp << 6) | (b & 0x3F);
@@ -497,8 +500,8 @@ std::size_t DecodeUtf8(std::string_view bytes, std::vector<InputEvent>& out) {
   return n;
 }
 
-// One piece of input at the front of `bytes` (not empty). Returns the bytes used, or 0
-// while incomplete.
+// One piece of input at the front of `bytes` (not empty). Returns the bytes used, or
+// kIncomplete.
 std::size_t DecodeOne(std::string_view bytes, std::vector<InputEvent>& out) {
   const auto c = static_cast<unsigned char>(bytes[0]);
   if (c == kEsc) return DecodeEscape(bytes.substr(1), out);
@@ -519,7 +522,7 @@ std::size_t DecodeInput(std::string_view bytes, bool timed_out, std::vector<Inpu
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     const std::size_t used = DecodeOne(bytes.substr(pos), out);
-    if (used > 0) {
+    if (used != kIncomplete) {
       pos += used;
       continue;
     }

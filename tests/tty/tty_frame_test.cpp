@@ -1,0 +1,293 @@
+// The machine's display as terminal cells, on hand-made machine states.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "hosts/render/render.h"
+#include "hosts/tty/tty_frame.h"
+#include "hosts/tty/tty_graphics.h"
+#include "platform/cwi2.h"
+
+namespace ttyhost {
+namespace {
+
+// A machine in text mode with a blank screen (20h in 07h) on the given adapter.
+std::unique_ptr<pc::MachineState> TextMachine(pc::Adapter adapter = pc::Adapter::Colour) {
+  auto m = std::make_unique<pc::MachineState>();
+  m->config.adapter = adapter;
+  m->video.mode = pc::kModeText80;
+  for (auto* seg : {m->mem.b800.data(), m->mem.b000.data()})
+    for (int i = 0; i < pc::kTextColumns * pc::kTextRows; ++i) {
+      seg[i * 2] = 0x20;
+      seg[i * 2 + 1] = 0x07;
+    }
+  return m;
+}
+
+void Poke(pc::MachineState& m, int row, int col, std::string_view cwi, std::uint8_t attr = 0x07) {
+  std::uint8_t* seg = render::DisplayedTextSegment(m) == pc::kSegMonoText ? m.mem.b000.data() : m.mem.b800.data();
+  for (std::size_t i = 0; i < cwi.size(); ++i) {
+    const std::size_t offset = static_cast<std::size_t>((row * 80 + col + static_cast<int>(i)) * 2);
+    seg[offset] = static_cast<std::uint8_t>(cwi[i]);
+    seg[offset + 1] = attr;
+  }
+}
+
+TEST(TextCells, ColourAttributes) {
+  struct Case {
+    std::uint8_t attr;
+    std::uint32_t fg, bg;
+    std::uint8_t flags;
+  };
+  const Case cases[] = {
+      {0x07, 0xAAAAAA, 0x000000, 0},
+      {0x1E, 0xFFFF55, 0x0000AA, 0},
+      {0x4F, 0xFFFFFF, 0xAA0000, 0},
+      {0x06, 0xAA5500, 0x000000, 0},  // brown
+      {0x9F, 0xFFFFFF, 0x0000AA, kCellBlink},
+      {0xF0, 0x000000, 0xAAAAAA, kCellBlink},  // bit 7 blinks, no bright background
+  };
+  for (const Case& c : cases) {
+    const Cell cell = TextCell('A', c.attr, false);
+    EXPECT_EQ(cell.glyph, U'A');
+    EXPECT_EQ(cell.fg, c.fg) << std::hex << int(c.attr);
+    EXPECT_EQ(cell.bg, c.bg) << std::hex << int(c.attr);
+    EXPECT_EQ(cell.flags, c.flags) << std::hex << int(c.attr);
+  }
+}
+
+TEST(TextCells, MonochromeAttributeForms) {
+  struct Case {
+    std::uint8_t attr;
+    bool glyph_shown;
+    std::uint32_t fg, bg;
+    std::uint8_t flags;
+  };
+  const Case cases[] = {
+      {0x00, false, 0x000000, 0x000000, 0},
+      {0x88, false, 0x000000, 0x000000, 0},  // invisible even when blinking
+      {0x07, true, 0xAAAAAA, 0x000000, 0},
+      {0x0F, true, 0xFFFFFF, 0x000000, 0},
+      {0x70, true, 0x000000, 0xAAAAAA, 0},  // reverse video
+      {0xF0, true, 0x000000, 0xAAAAAA, kCellBlink},
+      {0x01, true, 0xAAAAAA, 0x000000, kCellUnderline},
+      {0x09, true, 0xFFFFFF, 0x000000, kCellUnderline},
+      {0x1E, true, 0xFFFFFF, 0x000000, 0},  // a colour attribute: normal intense
+      {0x87, true, 0xAAAAAA, 0x000000, kCellBlink},
+  };
+  for (const Case& c : cases) {
+    const Cell cell = TextCell('A', c.attr, true);
+    EXPECT_EQ(cell.glyph, c.glyph_shown ? U'A' : U' ') << std::hex << int(c.attr);
+    EXPECT_EQ(cell.fg, c.fg) << std::hex << int(c.attr);
+    EXPECT_EQ(cell.bg, c.bg) << std::hex << int(c.attr);
+    EXPECT_EQ(cell.flags, c.flags) << std::hex << int(c.attr);
+  }
+}
+
+TEST(TextCells, GlyphsOfTheCodePage) {
+  EXPECT_EQ(TextCell(0x00, 0x07, false).glyph, U' ');
+  EXPECT_EQ(TextCell(0x01, 0x07, false).glyph, U'☺');
+  EXPECT_EQ(TextCell(0x07, 0x07, false).glyph, U'•');
+  EXPECT_EQ(TextCell(0x1A, 0x07, false).glyph, U'→');
+  EXPECT_EQ(TextCell(0x7F, 0x07, false).glyph, U'⌂');
+  EXPECT_EQ(TextCell(0x8F, 0x07, false).glyph, U'Á');
+  EXPECT_EQ(TextCell(0x93, 0x07, false).glyph, U'ő');
+  EXPECT_EQ(TextCell(0xC9, 0x07, false).glyph, U'╔');
+  EXPECT_EQ(TextCell(0xDB, 0x07, false).glyph, U'█');
+}
+
+TEST(Placement, TextScreenCentred) {
+  struct Case {
+    int cols, rows;
+    bool fits;
+    int col, row;
+  };
+  const Case cases[] = {
+      {80, 25, true, 1, 1}, {81, 26, true, 1, 1}, {100, 30, true, 11, 3}, {200, 60, true, 61, 18},
+      {79, 25, false, 0, 0}, {80, 24, false, 0, 0}, {20, 5, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScreenArea area;
+    EXPECT_EQ(PlaceTextScreen(c.cols, c.rows, area), c.fits) << c.cols << "x" << c.rows;
+    if (!c.fits) continue;
+    EXPECT_EQ(area.col, c.col) << c.cols << "x" << c.rows;
+    EXPECT_EQ(area.row, c.row) << c.cols << "x" << c.rows;
+    EXPECT_EQ(area.cols, 80);
+    EXPECT_EQ(area.rows, 25);
+  }
+}
+
+TEST(Placement, GraphicsAtFourToThree) {
+  struct Case {
+    int cols, rows;
+    ScreenArea area;
+  };
+  const Case cases[] = {
+      {80, 25, {8, 1, 66, 25}},
+      {200, 50, {34, 1, 133, 50}},
+      {80, 60, {1, 16, 80, 30}},  // narrow and tall: full width
+      {10, 3, {2, 1, 8, 3}},
+  };
+  for (const Case& c : cases) {
+    const ScreenArea a = PlaceGraphics(c.cols, c.rows);
+    EXPECT_EQ(a.col, c.area.col) << c.cols << "x" << c.rows;
+    EXPECT_EQ(a.row, c.area.row) << c.cols << "x" << c.rows;
+    EXPECT_EQ(a.cols, c.area.cols) << c.cols << "x" << c.rows;
+    EXPECT_EQ(a.rows, c.area.rows) << c.cols << "x" << c.rows;
+  }
+}
+
+TEST(TextScreen, DrawnAtItsPlaceWithTheDisplayedSegment) {
+  for (pc::Adapter adapter : {pc::Adapter::Colour, pc::Adapter::Mono, pc::Adapter::Both}) {
+    auto m = TextMachine(adapter);
+    Poke(*m, 0, 0, "Kelvarondis", 0x0F);
+    Poke(*m, 24, 79, "\x8f", 0x70);
+    CellGrid grid;
+    ResetGrid(grid, 100, 30);
+    ScreenArea area;
+    ASSERT_TRUE(PlaceTextScreen(100, 30, area));
+    CursorView cursor;
+    DrawTextScreen(*m, area, grid, cursor);
+    EXPECT_EQ(grid.At(10, 2).glyph, U'K');
+    EXPECT_EQ(grid.At(10, 2).fg, 0xFFFFFFu);
+    EXPECT_EQ(grid.At(89, 26).glyph, U'Á');
+    EXPECT_EQ(grid.At(89, 26).bg, 0xAAAAAAu);
+    // Around the screen, the terminal's own blanks.
+    EXPECT_EQ(grid.At(9, 2), Cell{});
+    EXPECT_EQ(grid.At(10, 1), Cell{});
+    EXPECT_EQ(grid.At(90, 26), Cell{});
+  }
+}
+
+TEST(TextScreen, CursorByTheBios) {
+  struct Case {
+    std::uint8_t start, end, row, col;
+    bool visible;
+    CursorShape shape;
+  };
+  const Case cases[] = {
+      {0x06, 0x07, 4, 9, true, CursorShape::Underline},
+      {0x00, 0x07, 4, 9, true, CursorShape::Block},
+      {0x04, 0x07, 4, 9, true, CursorShape::Block},
+      {0x0D, 0x0E, 4, 9, true, CursorShape::Underline},  // 16-line terms
+      {0x26, 0x07, 4, 9, false, CursorShape::Underline},  // bit 5: off
+      {0x07, 0x06, 4, 9, false, CursorShape::Underline},  // start below end
+      {0x06, 0x07, 4, 80, false, CursorShape::Underline}, // past the last column
+      {0x06, 0x07, 25, 0, false, CursorShape::Underline},
+  };
+  for (const Case& c : cases) {
+    auto m = TextMachine();
+    m->video.cursor_start = c.start;
+    m->video.cursor_end = c.end;
+    m->video.cursor_row = c.row;
+    m->video.cursor_col = c.col;
+    CellGrid grid;
+    ResetGrid(grid, 100, 30);
+    ScreenArea area;
+    PlaceTextScreen(100, 30, area);
+    CursorView cursor;
+    DrawTextScreen(*m, area, grid, cursor);
+    EXPECT_EQ(cursor.visible, c.visible) << std::hex << int(c.start) << "/" << int(c.end);
+    if (!c.visible) continue;
+    EXPECT_EQ(cursor.col, 10 + c.col);
+    EXPECT_EQ(cursor.row, 2 + c.row);
+    EXPECT_EQ(cursor.shape, c.shape) << std::hex << int(c.start) << "/" << int(c.end);
+  }
+}
+
+TEST(TextScreen, TooSmallTerminalAsksToEnlarge) {
+  struct Case {
+    int cols, rows;
+    const char* start;  // what the line starts with
+  };
+  const Case cases[] = {{79, 24, "Please enlarge the terminal to at least 80x25 (it is 79x24)."},
+                        {12, 3, "Please enlar"}};
+  for (const Case& c : cases) {
+    CellGrid grid;
+    ResetGrid(grid, c.cols, c.rows);
+    DrawTooSmall(grid);
+    const int row = (c.rows - 1) / 2;
+    std::string line;
+    for (int col = 0; col < c.cols; ++col) cwi2::AppendUtf8(line, grid.At(col, row).glyph);
+    EXPECT_NE(line.find(c.start), std::string::npos) << line;
+    for (int r = 0; r < c.rows; ++r) {
+      if (r == row) continue;
+      for (int col = 0; col < c.cols; ++col) EXPECT_EQ(grid.At(col, r), Cell{});
+    }
+  }
+}
+
+TEST(TextScreen, SomethingToShow) {
+  auto m = TextMachine();
+  EXPECT_FALSE(DisplayShowsSomething(*m));
+  Poke(*m, 3, 3, "\xff", 0x07);  // the blank at FFh
+  Poke(*m, 4, 4, std::string_view("\x00", 1), 0x07);
+  EXPECT_FALSE(DisplayShowsSomething(*m));
+  Poke(*m, 5, 5, " ", 0x17);  // a blue blank is something
+  EXPECT_TRUE(DisplayShowsSomething(*m));
+  m = TextMachine();
+  Poke(*m, 24, 79, ".", 0x07);
+  EXPECT_TRUE(DisplayShowsSomething(*m));
+  m = TextMachine();
+  m->video.mode = pc::kModeVga320;
+  EXPECT_TRUE(DisplayShowsSomething(*m));
+  // The monochrome adapter shows nothing for attribute 00h.
+  m = TextMachine(pc::Adapter::Mono);
+  Poke(*m, 5, 5, "X", 0x00);
+  EXPECT_FALSE(DisplayShowsSomething(*m));
+}
+
+TEST(TextScreen, TextLeftBehindAtTheEnd) {
+  auto m = TextMachine();
+  EXPECT_EQ(TextLeftOnScreen(*m), "");
+  const auto message = "Nincs hangkártyád! Kilépek."_cwi;
+  Poke(*m, 0, 0, message.view());
+  EXPECT_EQ(TextLeftOnScreen(*m), "Nincs hangkártyád! Kilépek.\r\n");
+  Poke(*m, 2, 4, "x");
+  EXPECT_EQ(TextLeftOnScreen(*m), "Nincs hangkártyád! Kilépek.\r\n\r\n    x\r\n");
+  m->video.mode = pc::kModeVga320;
+  EXPECT_EQ(TextLeftOnScreen(*m), "");
+}
+
+// Half blocks through libchafa: a picture red on the left and blue on the right lands
+// in the cells of its halves.
+TEST(Graphics, HalfBlocksCarryThePicturesColours) {
+  render::Image image;
+  image.width = 320;
+  image.height = 200;
+  image.rgba.resize(320 * 200 * 4);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      std::uint8_t* p = &image.rgba[static_cast<std::size_t>((y * 320 + x) * 4)];
+      p[0] = x < 160 ? 0xFF : 0x00;
+      p[1] = 0x00;
+      p[2] = x < 160 ? 0x00 : 0xFF;
+      p[3] = 0xFF;
+    }
+  CellGrid grid;
+  ResetGrid(grid, 80, 25);
+  const ScreenArea area = PlaceGraphics(80, 25);
+  HalfBlockPainter painter;
+  painter.Paint(image, area, grid);
+  auto colour_of = [&](int col, int row) {
+    const Cell& c = grid.At(col, row);
+    // A space shows its background; a block its foreground (both halves alike here).
+    return c.glyph == U' ' ? c.bg : c.fg;
+  };
+  EXPECT_EQ(colour_of(area.col - 1 + 2, 10), 0xFF0000u);
+  EXPECT_EQ(colour_of(area.col - 1 + area.cols - 3, 10), 0x0000FFu);
+  // Outside the area nothing is drawn.
+  EXPECT_EQ(grid.At(0, 10), Cell{});
+  // Painting again at another size reuses nothing stale.
+  CellGrid big;
+  ResetGrid(big, 160, 50);
+  const ScreenArea big_area = PlaceGraphics(160, 50);
+  painter.Paint(image, big_area, big);
+  EXPECT_EQ(big.At(big_area.col - 1 + big_area.cols - 3, 40).glyph == U' ' ? big.At(big_area.col - 1 + big_area.cols - 3, 40).bg
+                                                                         : big.At(big_area.col - 1 + big_area.cols - 3, 40).fg,
+            0x0000FFu);
+}
+
+}  // namespace
+}  // namespace ttyhost

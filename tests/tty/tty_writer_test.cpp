@@ -1,0 +1,438 @@
+// The frame writer against a fake terminal: a small interpreter of the sequences the
+// writer may use, with xterm's pending-wrap rule at the last column, that records what
+// each frame wrote.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/render/render.h"
+#include "hosts/tty/tty_screen.h"
+#include "platform/cwi2.h"
+
+namespace ttyhost {
+namespace {
+
+// What a cell of the fake terminal holds: the glyph and the SGR state it was written in.
+struct FakeCell {
+  char32_t glyph = U' ';
+  std::string fg = "default";
+  std::string bg = "default";
+  bool blink = false;
+  bool underline = false;
+  bool operator==(const FakeCell&) const = default;
+};
+
+class FakeTerminal {
+ public:
+  FakeTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols * rows)) {}
+
+  // Interprets `bytes`; counts what they did.
+  void Feed(const std::string& bytes) {
+    glyphs_written = 0;
+    sgr_count = 0;
+    moves = 0;
+    clears = 0;
+    written.assign(cells_.size(), false);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1B) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences expected";
+        std::size_t j = i + 2;
+        std::string params;
+        while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
+               static_cast<unsigned char>(bytes[j]) <= 0x3F)
+          params += bytes[j++];
+        ASSERT_LT(j, bytes.size());
+        Csi(params, bytes[j]);
+        i = j + 1;
+        continue;
+      }
+      ASSERT_GE(c, 0x20) << "no control bytes expected";
+      // One UTF-8 character.
+      std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+      char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+      for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      Put(cp);
+      i += n;
+    }
+  }
+
+  const FakeCell& At(int col, int row) const { return cells_[static_cast<std::size_t>(row * cols_ + col)]; }
+  bool Written(int col, int row) const { return written[static_cast<std::size_t>(row * cols_ + col)]; }
+  bool cursor_visible = true;
+  int cursor_col() const { return col_; }
+  int cursor_row() const { return row_; }
+  int cursor_style = 0;
+
+  int glyphs_written = 0;
+  int sgr_count = 0;
+  int moves = 0;
+  int clears = 0;
+  std::vector<bool> written;
+
+ private:
+  void Put(char32_t cp) {
+    if (col_ >= cols_) {  // pending wrap: the next glyph goes to the next line
+      col_ = 0;
+      if (row_ + 1 < rows_) ++row_;
+    }
+    FakeCell& cell = cells_[static_cast<std::size_t>(row_ * cols_ + col_)];
+    cell = pen_;
+    cell.glyph = cp;
+    written[static_cast<std::size_t>(row_ * cols_ + col_)] = true;
+    ++glyphs_written;
+    ++col_;
+  }
+
+  static std::vector<int> Numbers(const std::string& p) {
+    std::vector<int> v;
+    int cur = -1;
+    for (char ch : p) {
+      if (ch >= '0' && ch <= '9') cur = (cur < 0 ? 0 : cur * 10) + (ch - '0');
+      else if (ch == ';') { v.push_back(cur); cur = -1; }
+    }
+    v.push_back(cur);
+    return v;
+  }
+
+  void Csi(const std::string& params, char final_byte) {
+    if (!params.empty() && params[0] == '?') {
+      if (params == "?25" && final_byte == 'h') cursor_visible = true;
+      if (params == "?25" && final_byte == 'l') cursor_visible = false;
+      return;
+    }
+    if (final_byte == 'q') {  // DECSCUSR, "n q"
+      cursor_style = Numbers(params)[0];
+      return;
+    }
+    std::vector<int> n = Numbers(params);
+    switch (final_byte) {
+      case 'H':
+        ++moves;
+        row_ = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
+        col_ = (n.size() > 1 && n[1] > 0 ? n[1] : 1) - 1;
+        break;
+      case 'C':
+        ++moves;
+        col_ = std::min(cols_ - 1, col_ + (n[0] > 0 ? n[0] : 1));
+        break;
+      case 'J':
+        ASSERT_EQ(n[0], 2);
+        ++clears;
+        for (auto& cell : cells_) cell = FakeCell{};
+        for (auto& cell : cells_) { cell.fg = "default"; cell.bg = pen_.bg; }
+        break;
+      case 'm':
+        ++sgr_count;
+        Sgr(n);
+        break;
+      default:
+        FAIL() << "unexpected CSI final " << final_byte;
+    }
+  }
+
+  void Sgr(const std::vector<int>& n) {
+    for (std::size_t i = 0; i < n.size(); ++i) {
+      const int v = n[i] < 0 ? 0 : n[i];
+      if (v == 0) pen_ = FakeCell{};
+      else if (v == 5) pen_.blink = true;
+      else if (v == 25) pen_.blink = false;
+      else if (v == 4) pen_.underline = true;
+      else if (v == 24) pen_.underline = false;
+      else if (v == 39) pen_.fg = "default";
+      else if (v == 49) pen_.bg = "default";
+      else if (v == 38 || v == 48) {
+        std::string& target = v == 38 ? pen_.fg : pen_.bg;
+        if (n[i + 1] == 2) {
+          target = "rgb:" + std::to_string(n[i + 2]) + "," + std::to_string(n[i + 3]) + "," + std::to_string(n[i + 4]);
+          i += 4;
+        } else {
+          target = "256:" + std::to_string(n[i + 2]);
+          i += 2;
+        }
+      } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) pen_.fg = "ansi:" + std::to_string(v);
+      else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) pen_.bg = "ansi:" + std::to_string(v);
+      else ADD_FAILURE() << "unexpected SGR " << v;
+    }
+  }
+
+  int cols_, rows_;
+  std::vector<FakeCell> cells_;
+  FakeCell pen_;
+  int col_ = 0, row_ = 0;
+};
+
+std::string Rgb(std::uint32_t c) {
+  if (c == kDefaultColour) return "default";
+  return "rgb:" + std::to_string((c >> 16) & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," +
+         std::to_string(c & 0xFF);
+}
+
+// The fake terminal shows exactly `grid`, in true colour.
+void ExpectShows(const FakeTerminal& t, const CellGrid& grid) {
+  for (int row = 0; row < grid.rows; ++row)
+    for (int col = 0; col < grid.cols; ++col) {
+      const Cell& want = grid.At(col, row);
+      const FakeCell& have = t.At(col, row);
+      ASSERT_EQ(have.glyph, want.glyph) << "at " << col << "," << row;
+      ASSERT_EQ(have.fg, Rgb(want.fg)) << "at " << col << "," << row;
+      ASSERT_EQ(have.bg, Rgb(want.bg)) << "at " << col << "," << row;
+      ASSERT_EQ(have.blink, (want.flags & kCellBlink) != 0) << "at " << col << "," << row;
+      ASSERT_EQ(have.underline, (want.flags & kCellUnderline) != 0) << "at " << col << "," << row;
+    }
+}
+
+// A text line in the text colours: the row's own text, then blanks.
+void PutText(CellGrid& grid, int row, const std::string& text, int fg, int bg) {
+  for (int col = 0; col < grid.cols; ++col) {
+    Cell& cell = grid.At(col, row);
+    cell.glyph = col < static_cast<int>(text.size()) ? static_cast<char32_t>(text[static_cast<std::size_t>(col)]) : U' ';
+    cell.fg = render::kTextPalette[fg];
+    cell.bg = render::kTextPalette[bg];
+    cell.flags = 0;
+  }
+}
+
+// An article page: title line, 23 text lines from `first`, status line.
+CellGrid ArticlePage(int first) {
+  CellGrid g;
+  ResetGrid(g, 80, 25);
+  PutText(g, 0, "Kelvarondis IX", 14, 1);
+  for (int row = 1; row < 24; ++row)
+    PutText(g, row, "Line " + std::to_string(first + row - 1) + " of the article", 7, 0);
+  PutText(g, 24, "PgUp PgDn Esc", 0, 7);
+  return g;
+}
+
+struct WriterFixture : ::testing::Test {
+  FakeTerminal term{80, 25};
+  WriterState state;
+  CursorView cursor;
+
+  std::string Write(const CellGrid& g, ColourDepth depth = ColourDepth::TrueColour) {
+    std::string out;
+    WriteFrame(g, cursor, depth, state, out);
+    term.Feed(out);
+    return out;
+  }
+};
+
+TEST_F(WriterFixture, FullPageDrawnOnAFreshTerminal) {
+  CellGrid page = ArticlePage(1);
+  page.At(10, 5).glyph = U'Á';
+  page.At(11, 5).glyph = U'☺';
+  page.At(12, 5).flags = kCellBlink;
+  const std::string out = Write(page);
+  EXPECT_EQ(term.clears, 1);
+  ExpectShows(term, page);
+  // One synchronised update, ending the output.
+  EXPECT_EQ(out.rfind("\x1b[?2026h"), 0u);
+  EXPECT_EQ(out.find("\x1b[?2026l"), out.size() - 8);
+  // Runs of one colour need no SGR inside: title, text, status, and the blink cell.
+  EXPECT_LE(term.sgr_count, 6);
+}
+
+TEST_F(WriterFixture, UnchangedFrameWritesNothing) {
+  Write(ArticlePage(1));
+  std::string out;
+  WriteFrame(ArticlePage(1), cursor, ColourDepth::TrueColour, state, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(WriterFixture, OneScrolledLineRewritesOnlyTheTextThatMoved) {
+  Write(ArticlePage(1));
+  const CellGrid next = ArticlePage(2);
+  Write(next);
+  ExpectShows(term, next);
+  EXPECT_EQ(term.clears, 0);
+  for (int col = 0; col < 80; ++col) {
+    EXPECT_FALSE(term.Written(col, 0)) << "title line rewritten at " << col;
+    EXPECT_FALSE(term.Written(col, 24)) << "status line rewritten at " << col;
+  }
+  // "Line 1 of" -> "Line 2 of": only the digits differ on most rows.
+  EXPECT_LT(term.glyphs_written, 23 * 3);
+  // The colours stayed: one SGR back from the status line's colours, no more.
+  EXPECT_EQ(term.sgr_count, 1);
+}
+
+TEST_F(WriterFixture, ColourChangeOnlyRewritesThoseCellsWithOneSgr) {
+  CellGrid page = ArticlePage(1);
+  Write(page);
+  for (int col = 20; col < 23; ++col) page.At(col, 7).bg = render::kTextPalette[3];
+  Write(page);
+  ExpectShows(term, page);
+  EXPECT_EQ(term.glyphs_written, 3);
+  EXPECT_EQ(term.moves, 1);
+  EXPECT_EQ(term.sgr_count, 1);
+}
+
+TEST_F(WriterFixture, SgrCarriesOnlyWhatChanged) {
+  CellGrid g;
+  ResetGrid(g, 80, 25);
+  g.At(0, 0) = Cell{U'a', 0xAA0000, 0x0000AA, 0};
+  g.At(1, 0) = Cell{U'b', 0x00AA00, 0x0000AA, 0};            // foreground only
+  g.At(2, 0) = Cell{U'c', 0x00AA00, 0x0000AA, kCellBlink};   // blink on
+  g.At(3, 0) = Cell{U'd', 0x00AA00, 0x0000AA, 0};            // blink off
+  const std::string out = Write(g);
+  EXPECT_NE(out.find("c\x1b[25md"), std::string::npos) << out;
+  EXPECT_NE(out.find("a\x1b[38;2;0;170;0mb"), std::string::npos) << out;
+  EXPECT_NE(out.find("b\x1b[5mc"), std::string::npos) << out;
+  ExpectShows(term, g);
+}
+
+TEST_F(WriterFixture, LastColumnDoesNotRelyOnWrapping) {
+  CellGrid g;
+  ResetGrid(g, 80, 25);
+  Write(g);
+  g.At(79, 3).glyph = U'x';
+  g.At(0, 4).glyph = U'y';
+  g.At(79, 24).glyph = U'z';
+  Write(g);
+  ExpectShows(term, g);
+}
+
+TEST_F(WriterFixture, GapsOnARowAreSkippedByMovingForward) {
+  CellGrid g = ArticlePage(1);
+  Write(g);
+  g.At(5, 10).glyph = U'#';
+  g.At(40, 10).glyph = U'#';
+  const std::string out = Write(g);
+  EXPECT_NE(out.find("#\x1b[34C#"), std::string::npos) << out;
+  ExpectShows(term, g);
+}
+
+TEST_F(WriterFixture, ANewSizeClearsAndRedraws) {
+  Write(ArticlePage(1));
+  FakeTerminal bigger(100, 30);
+  CellGrid g;
+  ResetGrid(g, 100, 30);
+  g.At(50, 15).glyph = U'█';
+  std::string out;
+  WriteFrame(g, cursor, ColourDepth::TrueColour, state, out);
+  bigger.Feed(out);
+  EXPECT_EQ(bigger.clears, 1);
+  ExpectShows(bigger, g);
+}
+
+TEST_F(WriterFixture, TextCursorFollowsTheBiosCursor) {
+  CellGrid g = ArticlePage(1);
+  cursor = CursorView{true, 10, 5, CursorShape::Underline};
+  Write(g);
+  EXPECT_TRUE(term.cursor_visible);
+  EXPECT_EQ(term.cursor_col(), 10);
+  EXPECT_EQ(term.cursor_row(), 5);
+  EXPECT_EQ(term.cursor_style, 3);  // blinking underline
+
+  // A move of the cursor alone is a move, no redraw.
+  cursor.col = 11;
+  std::string out = Write(g);
+  EXPECT_EQ(term.glyphs_written, 0);
+  EXPECT_EQ(term.cursor_col(), 11);
+  EXPECT_EQ(out.find("\x1b[?25l"), std::string::npos) << "no flicker for a cursor move";
+
+  // Drawing hides it meanwhile and shows it again at its place.
+  g.At(0, 2).glyph = U'!';
+  out = Write(g);
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
+  EXPECT_TRUE(term.cursor_visible);
+  EXPECT_EQ(term.cursor_col(), 11);
+  EXPECT_EQ(term.cursor_row(), 5);
+
+  cursor.shape = CursorShape::Block;
+  Write(g);
+  EXPECT_EQ(term.cursor_style, 1);
+
+  cursor.visible = false;
+  Write(g);
+  EXPECT_FALSE(term.cursor_visible);
+  // A hidden cursor's moves cost nothing.
+  cursor.col = 40;
+  out.clear();
+  WriteFrame(g, cursor, ColourDepth::TrueColour, state, out);
+  EXPECT_TRUE(out.empty());
+}
+
+// The SGR a colour gets at each depth.
+TEST(Colours, SgrAtEachDepth) {
+  struct Case {
+    ColourDepth depth;
+    std::uint32_t fg, bg;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {ColourDepth::TrueColour, 0xAA5500, 0x0000AA, "\x1b[0;38;2;170;85;0;48;2;0;0;170m"},
+      {ColourDepth::Xterm256, 0xAA5500, 0x0000AA, "\x1b[0;38;5;130;48;5;19m"},
+      {ColourDepth::Xterm256, 0x555555, 0xFFFFFF, "\x1b[0;38;5;240;48;5;231m"},
+      {ColourDepth::Xterm256, 0x000000, 0xAAAAAA, "\x1b[0;38;5;16;48;5;248m"},
+      {ColourDepth::Ansi16, 0xAA5500, 0x0000AA, "\x1b[0;33;44m"},   // brown, blue
+      {ColourDepth::Ansi16, 0xAA0000, 0x00AAAA, "\x1b[0;31;46m"},   // red, cyan
+      {ColourDepth::Ansi16, 0x5555FF, 0xFF5555, "\x1b[0;94;101m"},  // light blue, light red
+      {ColourDepth::Ansi16, 0xFFFF55, 0x000000, "\x1b[0;93;40m"},   // yellow on black
+      {ColourDepth::Ansi16, 0xA0A0A0, 0x101010, "\x1b[0;37;40m"},   // nearest ones
+  };
+  for (const Case& c : cases) {
+    CellGrid g;
+    ResetGrid(g, 1, 1);
+    g.At(0, 0) = Cell{U'x', c.fg, c.bg, 0};
+    WriterState fresh;
+    fresh.shown = g;  // nothing to clear: the pen is unknown, so it starts from SGR 0
+    fresh.shown.At(0, 0).glyph = U' ';
+    std::string out;
+    WriteFrame(g, CursorView{}, c.depth, fresh, out);
+    EXPECT_NE(out.find(std::string(c.sgr) + "x"), std::string::npos) << out;
+  }
+}
+
+TEST(Colours, BiosToAnsiSwapsRedAndBlue) {
+  const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(BiosToAnsi(i), expected[i]) << i;
+}
+
+TEST(Colours, EveryTextColourIsItsOwnNearest) {
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(NearestBiosColour(render::kTextPalette[i]), i) << i;
+}
+
+TEST(Colours, Xterm256CubeAndGreysExactWhereTheyExist) {
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b) {
+        static constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+        const std::uint32_t rgb = kLevels[r] << 16 | kLevels[g] << 8 | kLevels[b];
+        const int index = NearestXterm256(rgb);
+        // Grey cube entries may equally be matched by the ramp only when the ramp is exact.
+        if (r == g && g == b && index >= 232) continue;
+        EXPECT_EQ(index, 16 + 36 * r + 6 * g + b) << std::hex << rgb;
+      }
+  for (int i = 0; i < 24; ++i) {
+    const std::uint32_t v = static_cast<std::uint32_t>(8 + 10 * i);
+    EXPECT_EQ(NearestXterm256(v << 16 | v << 8 | v), 232 + i) << i;
+  }
+}
+
+TEST(Colours, DepthFromTheEnvironment) {
+  struct Case {
+    const char* colorterm;
+    const char* term;
+    ColourDepth depth;
+  };
+  const Case cases[] = {
+      {"truecolor", "xterm", ColourDepth::TrueColour},
+      {"24bit", "screen", ColourDepth::TrueColour},
+      {nullptr, "xterm-256color", ColourDepth::Xterm256},
+      {"", "tmux-256color", ColourDepth::Xterm256},
+      {nullptr, "xterm-kitty", ColourDepth::Xterm256},
+      {nullptr, "xterm", ColourDepth::Xterm256},
+      {nullptr, "linux", ColourDepth::Ansi16},
+      {nullptr, "screen", ColourDepth::Ansi16},
+      {nullptr, "vt100", ColourDepth::Ansi16},
+      {nullptr, nullptr, ColourDepth::Ansi16},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ColourDepthFor(c.colorterm, c.term), c.depth) << (c.term ? c.term : "(no TERM)");
+}
+
+}  // namespace
+}  // namespace ttyhost
