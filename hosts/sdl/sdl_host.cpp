@@ -87,6 +87,8 @@ class SdlHost final : public pc::Host {
   }
 
  private:
+  bool CreateWindowAndRenderer(const std::string& title, int w, int h, Uint32 flags, std::string& error);
+  bool DrawsInSoftwareGl();
   void Close();
   // Handles every pending event; true when any of them reached the machine.
   bool PumpEvents();
@@ -169,9 +171,36 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   }
   int w = 0, h = 0;
   InitialWindowSize(options.scale, options.aspect, desk_w, desk_h, w, h);
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const std::string title = WindowTitle(options, info);
+  if (!CreateWindowAndRenderer(title, w, h, flags, error)) return false;
+  // OpenGL on a software rasteriser (a desktop without a GPU driver, a virtual machine,
+  // Xvfb) costs several times what SDL's own software renderer does for this picture.
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && DrawsInSoftwareGl()) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (!CreateWindowAndRenderer(title, w, h, flags, error)) return false;
+  }
+  SDL_RendererInfo rinfo;
+  if (SDL_GetRendererInfo(renderer_, &rinfo) == 0) {
+    can_upscale_ = (rinfo.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    max_texture_w_ = rinfo.max_texture_width > 0 ? rinfo.max_texture_width : 4096;
+    max_texture_h_ = rinfo.max_texture_height > 0 ? rinfo.max_texture_height : 4096;
+  }
+  SDL_ShowWindow(window_);
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+bool SdlHost::CreateWindowAndRenderer(const std::string& title, int w, int h, Uint32 flags, std::string& error) {
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (window_ == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -188,17 +217,24 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
     Close();
     return false;
   }
-  SDL_RendererInfo rinfo;
-  if (SDL_GetRendererInfo(renderer_, &rinfo) == 0) {
-    can_upscale_ = (rinfo.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    max_texture_w_ = rinfo.max_texture_width > 0 ? rinfo.max_texture_width : 4096;
-    max_texture_h_ = rinfo.max_texture_height > 0 ? rinfo.max_texture_height : 4096;
-  }
-  SDL_StartTextInput();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
   return true;
+}
+
+bool SdlHost::DrawsInSoftwareGl() {
+  SDL_RendererInfo rinfo;
+  if (SDL_GetRendererInfo(renderer_, &rinfo) != 0 || rinfo.name == nullptr) return false;
+  const std::string name = rinfo.name;
+  if (name.rfind("opengl", 0) != 0 || SDL_GL_GetCurrentContext() == nullptr) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* r = get_string(kGlRenderer);
+  if (r == nullptr) return false;
+  const std::string gl = reinterpret_cast<const char*>(r);
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (gl.find(soft) != std::string::npos) return true;
+  return false;
 }
 
 void SdlHost::Close() {
