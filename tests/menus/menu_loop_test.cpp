@@ -20,6 +20,15 @@
 
 namespace {
 
+// A scratch directory of this test's own, so that tests may run in parallel.
+std::string OwnScratchDir(const std::string& prefix) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = prefix + "-" + info->test_suite_name() + "-" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return kvtest::ScratchDir(name);
+}
+
 // The headless host ends a program that polls for input once its script is used up, also
 // between reading the last key and acting on it (the box still polls the mouse then); a
 // trailing key that no menu uses keeps it alive until the box has acted.
@@ -33,7 +42,7 @@ std::string issue_dir;
 
 // The menu screen as start-up leaves it, in colour mode with a mouse.
 void Prepare(const std::string& script, const std::string& name = "loop") {
-  issue_dir = kvtest::ScratchDir("menu-loop-" + name);
+  issue_dir = OwnScratchDir("menu-loop-" + name);
   pc::MachineConfig config;
   config.issue_dir = issue_dir;
   kvtest::StartMachine(script + kScriptTail, config);

@@ -16,6 +16,15 @@
 
 namespace {
 
+// A scratch directory of this test's own, so that tests may run in parallel.
+std::string OwnScratchDir(const std::string& prefix) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = prefix + "-" + info->test_suite_name() + "-" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return kvtest::ScratchDir(name);
+}
+
 // The headless host ends a program that polls for input once its script is used up, also
 // between reading the last key and acting on it (the box still polls the mouse then); a
 // trailing key that no menu uses keeps it alive until the box has acted.
@@ -25,7 +34,7 @@ constexpr int kStillWaiting = 124;
 
 void Prepare(const std::string& script) {
   pc::MachineConfig config;
-  config.issue_dir = kvtest::ScratchDir("menu-loop-viii");
+  config.issue_dir = OwnScratchDir("menu-loop-viii");
   kvtest::StartMachine(script + kScriptTail, config);
   pc::SetCheckBreak(false);
   screen::SetAdapterFlag(screen::kAdapterColour);

@@ -18,12 +18,21 @@
 
 namespace {
 
+// A scratch directory of this test's own, so that tests may run in parallel.
+std::string OwnScratchDir(const std::string& prefix) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = prefix + "-" + info->test_suite_name() + "-" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return kvtest::ScratchDir(name);
+}
+
 const std::string kQuestion = "  Mono vagy Színes mód? ";  // as the screen shows it
 
 std::string issue_dir;
 
 void Start(const std::string& script, std::vector<std::string> args = {}, const std::string& name = "start") {
-  issue_dir = kvtest::ScratchDir("start-up-viii-" + name);
+  issue_dir = OwnScratchDir("start-up-viii-" + name);
   pc::MachineConfig config;
   config.issue_dir = issue_dir;
   config.args = std::move(args);
