@@ -100,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // Keys the viewer does not know change nothing.
                       KeyCase{100, "Down Left Right Tab x Enter F1", 2}));
 
+// An article of 23 lines or fewer never moves, whatever key or target is used.
+TEST(ViewArticle, ShortArticlesStayAtTheFirstLine) {
+  for (int lines = 1; lines <= 23; ++lines) {
+    ASSERT_EQ(View("viewer-short", lines,
+                   "End PgDn Down click:R@16,25 wait:1 click:L@17,25 wait:1 click:L@34,25 Esc"),
+              -1)
+        << lines;
+    EXPECT_EQ(Cells(25, 64, 67), "   1") << lines;
+    EXPECT_EQ(Cells(25, 74, 76), "100") << lines;
+    EXPECT_EQ(Cells(2, 1, 8), "Zeile 1 ") << lines;
+  }
+}
+
 TEST(ViewArticle, LastPageAndFillerLines) {
   ASSERT_EQ(View("viewer-last-page", 100, "End Esc"), -1);
   EXPECT_EQ(Cells(24, 1, 9), "Zeile 100");
