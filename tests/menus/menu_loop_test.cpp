@@ -41,10 +41,11 @@ constexpr int kStillWaiting = 124;  // the script ran out while the loop waited 
 std::string issue_dir;
 
 // The menu screen as start-up leaves it, in colour mode with a mouse.
-void Prepare(const std::string& script, const std::string& name = "loop") {
+void Prepare(const std::string& script, const std::string& name = "loop", bool mouse = true) {
   issue_dir = OwnScratchDir("menu-loop-" + name);
   pc::MachineConfig config;
   config.issue_dir = issue_dir;
+  config.mouse_installed = mouse;
   kvtest::StartMachine(script + kScriptTail, config);
   pc::SetCheckBreak(false);
   pc::RandomSeed(1);
@@ -230,6 +231,16 @@ TEST(MenuLoop, ColourSetupInMonochromeModeOnlyRedraws) {
   EXPECT_EQ(reader::CurrentMenu(), 9);
   EXPECT_EQ(reader::Settings().colours, before.colours);
   EXPECT_NE(screen::CharAt(6, 18), 218);  // redrawn
+}
+
+TEST(MenuLoop, WithoutAMouseDriverOnlyTheResetCallsIt) {
+  // Settings, backdrop menu, "Minta" (a backdrop drawing), alignment menu, Esc, a click.
+  Prepare(kToSettings + "Down Down Enter Down Enter Up Up Enter Esc click:L@40,12", "no-mouse", false);
+  ASSERT_FALSE(screen::MousePresent());
+  const std::uint64_t calls = screen::MouseDriverCalls();
+  EXPECT_EQ(Loop(), kStillWaiting);
+  EXPECT_EQ(screen::MouseDriverCalls(), calls);
+  EXPECT_EQ(reader::CurrentMenu(), 1);
 }
 
 TEST(MenuLoop, CtrlBreakInTheMenusIsIgnored) {

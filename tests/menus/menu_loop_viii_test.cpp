@@ -81,7 +81,12 @@ TEST(MenuLoopViii, EscInTheRootMenuEndsTheLoop) {
 
 TEST(IssueTableViii, RootMenuHasTenEntriesAndNoPictures) {
   Prepare("");
-  EXPECT_EQ(screen::MeasureMenuBox(1).entries, 10);
+  const screen::MenuBoxGeometry root = screen::MeasureMenuBox(1);
+  EXPECT_EQ(root.entries, 10);
+  EXPECT_EQ(root.widest, 39);
+  EXPECT_EQ(root.left, 18);
+  EXPECT_EQ(root.right, 63);
+  EXPECT_EQ(root.top, 6);  // (24 - 14) div 2 + 1: top frame on row 7
   EXPECT_EQ(screen::MeasureMenuBox(3).entries, 0);
   for (int i = 1; i <= issues::kEntryCount; ++i) {
     EXPECT_NE(issues::Entry(i).kind, issues::kKindPicture) << i;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "issues/issue_table.h"
+#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/random.h"
@@ -59,6 +60,19 @@ TEST_P(AdapterTest, FindsTheAdapterTheConsoleWritesTo) {
 INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
                          ::testing::Values(AdapterCase{pc::Adapter::Colour, 1}, AdapterCase{pc::Adapter::Mono, 2},
                                            AdapterCase{pc::Adapter::Both, 2}));
+
+TEST(AdapterTestNeither, NoTestLetterInEitherTextMemoryKeepsColour) {
+  // In mode 13h the console writes through the BIOS into graphics memory.
+  pc::MachineConfig config;
+  config.adapter = pc::Adapter::Both;
+  Prepare(reader::kModeColour, "", config);
+  screen::SetAdapterFlag(0);
+  pc::BiosSetVideoMode(pc::kModeVga320);
+  screen::RunAdapterTest();
+  EXPECT_EQ(screen::AdapterFlag(), screen::kAdapterColour);
+  EXPECT_EQ(pc::Peek(pc::kSegColourText, 0), ' ');
+  EXPECT_EQ(pc::Peek(pc::kSegMonoText, 0), ' ');
+}
 
 TEST(TitleLine, CentredAndLeftAlignedInTheHeaderAttribute) {
   Prepare();
