@@ -17,26 +17,30 @@ namespace headless {
 namespace {
 
 // Audio rendered into memory as virtual time passes, written as a WAV file at shutdown.
+// The recording runs from the first start to the end; while the sound is stopped it
+// holds silence, so it stays in step with the run.
 class WavRecorder {
  public:
   void Start(pc::AudioSource* source, int sample_rate, std::int64_t now_ns) {
+    if (sample_rate_ == 0) {
+      sample_rate_ = sample_rate;
+      start_ns_ = now_ns;
+    } else {
+      AdvanceTo(now_ns);  // silence up to the restart
+    }
     source_ = source;
-    sample_rate_ = sample_rate;
-    start_ns_ = now_ns;
-    frames_done_ = 0;
   }
   void Stop() { source_ = nullptr; }
-  bool started() const { return sample_rate_ > 0; }
 
   // Renders the stereo frames that fall between the start and `now_ns`.
   void AdvanceTo(std::int64_t now_ns) {
-    if (!source_) return;
+    if (sample_rate_ == 0) return;
     std::int64_t due = (now_ns - start_ns_) * sample_rate_ / 1000000000;
     while (frames_done_ < due) {
       int n = static_cast<int>(std::min<std::int64_t>(due - frames_done_, 4096));
       std::size_t at = samples_.size();
-      samples_.resize(at + static_cast<std::size_t>(n) * 2);
-      source_->Render(samples_.data() + at, n);
+      samples_.resize(at + static_cast<std::size_t>(n) * 2);  // zeros: silence
+      if (source_) source_->Render(samples_.data() + at, n);
       frames_done_ += n;
     }
   }

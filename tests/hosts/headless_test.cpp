@@ -271,6 +271,35 @@ TEST_F(HeadlessTest, AudioIsRecordedAsVirtualTimePasses) {
   EXPECT_EQ(static_cast<unsigned char>(wav[44 + 1000 * 4]) | static_cast<unsigned char>(wav[44 + 1000 * 4 + 1]) << 8, 1000);
 }
 
+TEST_F(HeadlessTest, StoppedSoundIsSilenceInTheRecording) {
+  std::string dir = kvtest::ScratchDir("headless-audio-gap");
+  launch::Options o;
+  o.audio_out = dir + "/gap.wav";
+  pc::Host& h = Start(o);
+  h.WaitUntil(7 * F, pc::WaitReason::Display);  // nothing recorded before the start
+  CountingSource s;
+  ASSERT_TRUE(h.StartAudio(&s, 48000));
+  h.WaitUntil(17 * F, pc::WaitReason::Display);
+  h.StopAudio();
+  h.WaitUntil(27 * F, pc::WaitReason::Display);
+  ASSERT_TRUE(h.StartAudio(&s, 48000));
+  h.WaitUntil(37 * F, pc::WaitReason::Display);
+  h.Shutdown(0);
+  auto frames_at = [](std::int64_t t) { return (t - 7 * F) * 48000 / 1000000000; };
+  std::string wav = kvtest::ReadFile(o.audio_out);
+  ASSERT_EQ(wav.size(), 44u + frames_at(37 * F) * 4);
+  auto left = [&](std::int64_t frame) {
+    return static_cast<std::int16_t>(static_cast<unsigned char>(wav[44 + frame * 4]) |
+                                     static_cast<unsigned char>(wav[44 + frame * 4 + 1]) << 8);
+  };
+  const std::int64_t stop = frames_at(17 * F), restart = frames_at(27 * F);
+  EXPECT_EQ(left(stop - 1), stop - 1);
+  EXPECT_EQ(left(stop), 0);
+  EXPECT_EQ(left(restart - 1), 0);
+  EXPECT_EQ(left(restart), stop);  // the source goes on where it stopped
+  EXPECT_EQ(s.next_, stop + frames_at(37 * F) - restart);
+}
+
 TEST(HeadlessCreate, BadScriptsAreRefused) {
   std::string error;
   launch::Options o;
