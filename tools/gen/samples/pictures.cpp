@@ -158,60 +158,105 @@ Canvas PaintTitleSunset() {
   return cv;
 }
 
+namespace {
+
+// A bat wing from the shoulder: arm to the wrist, fingers to `tips`, the membrane between
+// them scalloped towards the wrist, back to the body at `root`.
+std::vector<std::pair<float, float>> Wing(std::pair<float, float> shoulder, std::pair<float, float> elbow,
+                                          std::pair<float, float> wrist,
+                                          const std::vector<std::pair<float, float>>& tips, std::pair<float, float> root) {
+  std::vector<std::pair<float, float>> poly = {shoulder, elbow, wrist};
+  for (std::size_t i = 0; i < tips.size(); ++i) {
+    poly.push_back(tips[i]);
+    auto next = i + 1 < tips.size() ? tips[i + 1] : root;
+    float mx = (tips[i].first + next.first) / 2, my = (tips[i].second + next.second) / 2;
+    poly.push_back({mx + (wrist.first - mx) * 0.28f, my + (wrist.second - my) * 0.28f});
+  }
+  poly.push_back(root);
+  return poly;
+}
+
+}  // namespace
+
 Canvas PaintFireDragon() {
   Canvas cv;
+  const float moon_x = 236, moon_y = 58;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       float fx = static_cast<float>(x), fy = static_cast<float>(y);
-      float n = Fbm(fx * 0.03f, fy * 0.05f - 0.0f, 3, 5);
+      float n = Fbm(fx * 0.03f, fy * 0.05f, 3, 5);
       float heat = Clamp01((fy / kH) * 1.2f + (n - 0.5f) * 0.9f);
       Rgb c = heat < 0.5f ? Mix(Hex(0x1a0204), Hex(0xa01808), heat * 2) : Mix(Hex(0xa01808), Hex(0xffc040), (heat - 0.5f) * 2);
-      // The moon behind the dragon.
-      float dx = fx - 200, dy = fy - 62;
+      float dx = fx - moon_x, dy = fy - moon_y;
       float d = std::sqrt(dx * dx + dy * dy);
-      if (d < 38) c = Mix(Hex(0xffe8a0), Hex(0xffb040), d / 38);
-      else c = Mix(c, Hex(0xffd070), Clamp01(1 - (d - 38) / 40) * 0.5f);
+      if (d < 40) c = Mix(Hex(0xfff0b0), Hex(0xffa840), d / 40);
+      else c = Mix(c, Hex(0xffd070), Clamp01(1 - (d - 40) / 45) * 0.5f);
       cv.at(x, y) = c;
     }
-  // The dragon: a curved body of varying thickness, a head with horns, two wings.
+  // The dragon flies left: head first, the tail trailing to the right.
   std::vector<std::pair<float, float>> spine;
-  for (int i = 0; i <= 40; ++i) {
-    float t = static_cast<float>(i) / 40;
-    spine.push_back({40 + 230 * t, 120 + 22 * std::sin(t * 2.6f * kPi) - 30 * t * t});
+  for (int i = 0; i <= 48; ++i) {
+    float t = static_cast<float>(i) / 48;
+    spine.push_back({78 + 222 * t, 112 + 16 * std::sin(t * 2.3f * kPi + 0.6f) + 14 * t});
   }
-  auto thickness = [](float t) { return t < 0.75f ? 1.5f + 11.0f * std::sin(t / 0.75f * kPi * 0.9f) : 4.0f; };
-  auto [hx, hy] = spine.back();
-  std::vector<std::pair<float, float>> head = {{hx - 4, hy - 6}, {hx + 18, hy - 4}, {hx + 24, hy + 2}, {hx + 8, hy + 6}, {hx - 4, hy + 5}};
-  std::vector<std::pair<float, float>> horn = {{hx + 2, hy - 5}, {hx - 10, hy - 20}, {hx + 8, hy - 5}};
-  auto [sx, sy] = spine[24];
-  std::vector<std::pair<float, float>> wing1 = {{sx - 10, sy - 4}, {sx - 60, sy - 90}, {sx - 40, sy - 62}, {sx - 30, sy - 58},
-                                               {sx - 22, sy - 40}, {sx - 12, sy - 38}, {sx - 4, sy - 24}, {sx + 8, sy - 6}};
-  std::vector<std::pair<float, float>> wing2 = {{sx - 2, sy - 6}, {sx + 30, sy - 100}, {sx + 36, sy - 66}, {sx + 46, sy - 58},
-                                               {sx + 48, sy - 40}, {sx + 58, sy - 34}, {sx + 54, sy - 18}, {sx + 16, sy - 2}};
+  auto thickness = [](float t) {
+    if (t < 0.1f) return 4.5f + 10 * t;
+    if (t < 0.4f) return 5.5f + 7.5f * std::sin((t - 0.1f) / 0.3f * kPi * 0.5f);
+    return 1.2f + 11.8f * (1 - (t - 0.4f) / 0.6f) * (1 - (t - 0.4f) / 0.6f);
+  };
+  auto [hx, hy] = spine.front();
+  std::vector<std::pair<float, float>> head = {{hx + 6, hy - 7},  {hx - 6, hy - 10}, {hx - 20, hy - 7}, {hx - 28, hy - 3},
+                                               {hx - 26, hy + 1}, {hx - 12, hy + 2}, {hx - 24, hy + 8}, {hx - 20, hy + 10},
+                                               {hx - 4, hy + 10}, {hx + 6, hy + 6}};
+  std::vector<std::pair<float, float>> horn1 = {{hx + 2, hy - 8}, {hx + 22, hy - 20}, {hx + 6, hy - 4}};
+  std::vector<std::pair<float, float>> horn2 = {{hx - 4, hy - 9}, {hx + 8, hy - 26}, {hx + 2, hy - 7}};
+  auto shoulder = spine[14];
+  auto [sx, sy] = shoulder;
+  auto near_wing = Wing(shoulder, {sx + 22, sy - 44}, {sx + 8, sy - 88},
+                        {{sx + 72, sy - 104}, {sx + 92, sy - 66}, {sx + 84, sy - 30}, {sx + 58, sy - 6}}, {sx + 36, sy + 2});
+  auto far_wing = Wing({sx + 4, sy - 2}, {sx - 10, sy - 40}, {sx - 22, sy - 74},
+                       {{sx + 14, sy - 96}, {sx + 34, sy - 74}, {sx + 36, sy - 44}, {sx + 22, sy - 14}}, {sx + 14, sy});
+  auto tail = spine.back();
+  std::vector<std::pair<float, float>> spade = {{tail.first - 4, tail.second}, {tail.first + 8, tail.second - 9},
+                                                {tail.first + 16, tail.second + 2}, {tail.first + 6, tail.second + 8}};
+  auto leg = [&](std::size_t at, float knee_dx, float knee_dy, float foot_dx, float foot_dy, float fx, float fy) {
+    auto [lx, ly] = spine[at];
+    float kx = lx + knee_dx, ky = ly + knee_dy, px = kx + foot_dx, py = ky + foot_dy;
+    return SegmentDistance(fx, fy, lx, ly, kx, ky) < 4.5f || SegmentDistance(fx, fy, kx, ky, px, py) < 3 ||
+           SegmentDistance(fx, fy, px, py, px - 7, py + 3) < 1.5f || SegmentDistance(fx, fy, px, py, px - 6, py - 2) < 1.5f;
+  };
   Rgb dark = Hex(0x080204);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       float fx = static_cast<float>(x), fy = static_cast<float>(y);
-      bool in = InPolygon(head, fx, fy) || InPolygon(horn, fx, fy) || InPolygon(wing1, fx, fy) || InPolygon(wing2, fx, fy);
+      bool in = InPolygon(head, fx, fy) || InPolygon(horn1, fx, fy) || InPolygon(horn2, fx, fy) ||
+                InPolygon(near_wing, fx, fy) || InPolygon(far_wing, fx, fy) || InPolygon(spade, fx, fy);
       for (std::size_t i = 0; i + 1 < spine.size() && !in; ++i) {
-        float t = static_cast<float>(i) / 40;
+        float t = static_cast<float>(i) / 48;
         in = SegmentDistance(fx, fy, spine[i].first, spine[i].second, spine[i + 1].first, spine[i + 1].second) < thickness(t);
       }
-      // The tail's arrow tip and the legs.
-      in = in || InPolygon({{34, 118}, {46, 112}, {46, 126}}, fx, fy);
-      in = in || SegmentDistance(fx, fy, spine[18].first, spine[18].second, spine[18].first - 6, spine[18].second + 24) < 3;
-      in = in || SegmentDistance(fx, fy, spine[28].first, spine[28].second, spine[28].first + 4, spine[28].second + 22) < 3;
+      in = in || leg(12, -4, 14, -12, 6, fx, fy) || leg(24, 4, 16, -14, 8, fx, fy);
+      // Spikes along the back.
+      for (std::size_t i = 4; i < 40 && !in; i += 3) {
+        float t = static_cast<float>(i) / 48;
+        auto [bx, by] = spine[i];
+        float top = by - thickness(t);
+        in = InPolygon({{bx - 3, top + 1}, {bx + 2, top - 5 - 3 * (1 - t)}, {bx + 3, top + 1}}, fx, fy);
+      }
       if (in) cv.at(x, y) = dark;
     }
-  // Its fiery breath.
+  // The eye, and the fire from the open jaws.
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      float fx = static_cast<float>(x) - (hx + 24), fy = static_cast<float>(y) - (hy + 4);
+      float ex = static_cast<float>(x) - (hx - 10), ey = static_cast<float>(y) - (hy - 4);
+      if (ex * ex + ey * ey < 2.5f) cv.at(x, y) = Hex(0xffe040);
+      float fx = (hx - 26) - static_cast<float>(x), fy = static_cast<float>(y) - (hy + 4);
       if (fx < 0) continue;
-      float spread = 4 + fx * 0.35f;
-      float a = Clamp01(1 - std::fabs(fy - fx * 0.25f) / spread) * Clamp01(1 - fx / 60);
-      a *= 0.6f + 0.6f * Fbm(static_cast<float>(x) * 0.1f, static_cast<float>(y) * 0.1f, 8, 3);
-      cv.Blend(x, y, Hex(0xfff0a0), a);
+      float spread = 3 + fx * 0.45f;
+      float core = Clamp01(1 - std::fabs(fy - fx * 0.12f) / spread);
+      float a = core * Clamp01(1.3f - fx / 80);
+      a *= 0.55f + 0.7f * Fbm(static_cast<float>(x) * 0.12f, static_cast<float>(y) * 0.12f, 8, 3);
+      cv.Blend(x, y, Mix(Hex(0xff8020), Hex(0xfffff0), core * core), a * 1.6f);
     }
   return cv;
 }
