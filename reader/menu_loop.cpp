@@ -1,5 +1,6 @@
 // The menu loop: the current menu in the menu box, then the handler of the chosen entry's
 // kind, or the way back to the parent menu on Esc.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -132,7 +133,7 @@ void SetCurrentMenu(std::uint8_t menu) { current_menu = menu; }
 
 std::optional<std::uint8_t> ReadDecimalTarget(const pc::PString<20>& target) {
   std::size_t i = 0;
-  const std::size_t n = target.size();
+  const std::size_t n = std::min<std::size_t>(target.size(), target.capacity());
   while (i < n && target.chars[i] == ' ') ++i;
   if (i == n) return std::nullopt;
   unsigned value = 0;
