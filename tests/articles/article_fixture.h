@@ -2,6 +2,9 @@
 // on a scratch issue directory.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,12 +34,21 @@ inline std::string NumberedArticle(int count) {
   return s;
 }
 
+// A scratch directory of the running test, so tests run in parallel never share one.
+inline std::string TestDir(const std::string& name) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string id = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+  for (char& c : id)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+  return kvtest::ScratchDir("articles/" + id + "/" + name);
+}
+
 // A fresh machine in colour mode with the default colours, the issue table, the decoding
 // table and the filler line; the scratch directory `name` is the issue directory. The
 // mouse driver is reset (present unless the config says otherwise) and its cursor shown.
 inline std::string PrepareReader(const std::string& name, const std::string& script,
                                  pc::MachineConfig config = {}) {
-  config.issue_dir = kvtest::ScratchDir(name);
+  config.issue_dir = TestDir(name);
   kvtest::StartMachine(script, config);
   screen::SetAdapterFlag(screen::kAdapterColour);
   reader::Settings().screen_mode = reader::kModeColour;

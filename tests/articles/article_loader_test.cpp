@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ struct TitleCase {
   int length;
   int first_column;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.length << " characters"; }
 
 class ArticleTitle : public ::testing::TestWithParam<TitleCase> {};
 

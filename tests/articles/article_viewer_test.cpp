@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ struct KeyCase {
   int top;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.lines << " lines, " << c.script; }
+
 class ViewerKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ViewerKeys, MoveTheTopLineByTheMoveRule) {
@@ -138,6 +141,8 @@ struct MouseCase {
   int top;
 };
 
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.what; }
+
 class ViewerMouse : public ::testing::TestWithParam<MouseCase> {};
 
 TEST_P(ViewerMouse, StatusLineTargets) {
@@ -184,6 +189,8 @@ struct LeaveCase {
   int code;  // -1 left the viewer; 124 still waiting when the script ran out
 };
 
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.what; }
+
 class ViewerLeave : public ::testing::TestWithParam<LeaveCase> {};
 
 TEST_P(ViewerLeave, LeavesOnlyByTheRightTargets) {
@@ -215,7 +222,7 @@ TEST(ViewArticle, WithoutAMouseDriverClicksDoNothing) {
   EXPECT_EQ(screen::MouseDriverCalls(), calls);
 }
 
-std::string PrinterPath(const std::string& name) { return kvtest::ScratchDir(name) + "/lpt1.out"; }
+std::string PrinterPath(const std::string& name) { return arttest::TestDir(name) + "/lpt1.out"; }
 
 std::string ReadIfThere(const std::string& path) {
   return std::filesystem::exists(path) ? kvtest::ReadFile(path) : std::string();

@@ -95,7 +95,7 @@ std::string Repeat(const std::string& token, int n) {
 
 // "+" and "-" move in steps of 10 between 0 and 250; only space leaves, Esc does not.
 TEST(PictureView, ScrollsBetweenTheLimitsAndLeavesOnlyBySpace) {
-  const std::string scratch = kvtest::ScratchDir("picture-view-dumps");
+  const std::string scratch = arttest::TestDir("picture-view-dumps");
   auto dump = [&scratch](const std::string& n) { return "dump:" + scratch + "/" + n + ".bin "; };
   const std::string script = "Space " + dump("start") + "- " + dump("minus-at-0") + "+ " + dump("plus-1") +
                              Repeat("+", 24) + dump("plus-25") + "+ " + dump("plus-26") + "- " + dump("minus") +
@@ -126,7 +126,7 @@ TEST(PictureView, ScrollsBetweenTheLimitsAndLeavesOnlyBySpace) {
 
 TEST(PictureView, KeepsTheTopLineAndPrintsNothing) {
   pc::MachineConfig config;
-  config.printer = kvtest::ScratchDir("picture-view-printer") + "/lpt1.out";
+  config.printer = arttest::TestDir("picture-view-printer") + "/lpt1.out";
   const std::string dir = arttest::PrepareReader("picture-view-top", "PgDn Space P Down Space Esc", config);
   const pc::DosResult lpt = pc::DosCreate("LPT1");
   ASSERT_TRUE(lpt.ok());
@@ -142,7 +142,7 @@ TEST(PictureView, KeepsTheTopLineAndPrintsNothing) {
 
 // Without an attached picture space does nothing.
 TEST(PictureView, SpaceDoesNothingWithoutAPicture) {
-  const std::string scratch = kvtest::ScratchDir("picture-none-dumps");
+  const std::string scratch = arttest::TestDir("picture-none-dumps");
   const std::string dir =
       arttest::PrepareReader("picture-none", "Space dump:" + scratch + "/after.bin Esc");
   kvtest::WriteFile(dir + "/DAT/CIKK1", arttest::NumberedArticle(10));
