@@ -114,7 +114,7 @@ void ConsoleInit() {
 }
 
 bool KeyPressed() {
-  const bool pending = detail::PollInput(detail::PollService::KeyPressed, ConsoleKeyPending);
+  const bool pending = detail::PollInput(ConsoleKeyPending);
   HandleBreak();
   return pending;
 }
@@ -123,6 +123,7 @@ std::uint8_t ReadKey() {
   while (!detail::WaitForInput(ConsoleKeyPending)) {
   }
   HandleBreak();
+  detail::NoteInputActivity();
   Keyboard& kb = detail::State().keyboard;
   if (kb.pending_scan) {
     kb.pending_scan = false;

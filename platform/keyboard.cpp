@@ -48,11 +48,12 @@ void CtrlBreak() { detail::State().keyboard.break_pending = true; }
 
 }  // namespace input
 
-bool BiosKeyAvailable() { return detail::PollInput(detail::PollService::BiosKey, KeyWaiting); }
+bool BiosKeyAvailable() { return detail::PollInput(KeyWaiting); }
 
 std::uint16_t BiosReadKey() {
   while (!detail::WaitForInput(KeyWaiting)) {
   }
+  detail::NoteInputActivity();
   return TakeKey();
 }
 

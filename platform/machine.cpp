@@ -1,5 +1,4 @@
 // The machine state, the clock, the host connection and the polling rule.
-#include <array>
 
 #include "platform/bios.h"
 #include "platform/host.h"
@@ -15,8 +14,12 @@ MachineState g_machine;
 Host* g_host = nullptr;
 // Machine time without a host: only waits move it, so nothing ever spins for ever.
 std::int64_t g_virtual_now_ns = 0;
-// The frame in which each polling service last answered "nothing"; -1 never.
-std::array<std::int64_t, static_cast<int>(detail::PollService::Count)> g_idle_frame{};
+// Idle answers of the polling services in the current frame since input was last seen.
+struct IdlePolls {
+  std::int64_t frame = -1;
+  int count = 0;
+};
+IdlePolls g_idle;
 
 }  // namespace
 
@@ -55,18 +58,25 @@ void RingBell() {
   if (g_host != nullptr) g_host->Bell();
 }
 
-void ResetPolling() { g_idle_frame.fill(-1); }
+void ResetPolling() { g_idle = IdlePolls{}; }
 
-bool PollInput(PollService service, bool (*pending)()) {
+void NoteInputActivity() { g_idle.count = 0; }
+
+bool PollInput(bool (*pending)()) {
   HostPoll();
-  if (pending()) return true;
-  PrinterEndJob();
-  auto& idle = g_idle_frame[static_cast<int>(service)];
-  if (idle == FrameNumber()) {
-    HostWaitUntil(NextFrameStartNs(), WaitReason::Input);
-    if (pending()) return true;
+  if (pending()) {
+    NoteInputActivity();
+    return true;
   }
-  idle = FrameNumber();
+  PrinterEndJob();
+  const std::int64_t frame = FrameNumber();
+  if (g_idle.frame != frame) g_idle = IdlePolls{frame, 0};
+  if (++g_idle.count > kIdlePollsPerFrame) {
+    HostWaitUntil(NextFrameStartNs(), WaitReason::Input);
+    g_idle = IdlePolls{FrameNumber(), 0};
+    if (pending()) return true;
+    g_idle.count = 1;
+  }
   return false;
 }
 

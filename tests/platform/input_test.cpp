@@ -105,29 +105,47 @@ TEST_F(InputTest, NothingIsDeliveredWhileInterruptsAreDisabled) {
 
 // ---- the polling rule ----
 
-TEST_F(InputTest, ASecondIdlePollInTheSameFrameWaitsForTheNextFrame) {
-  host.now_ns = 1000;
-  EXPECT_FALSE(pc::KeyPressed());
-  EXPECT_TRUE(host.waits.empty());
-  EXPECT_FALSE(pc::KeyPressed());
-  ASSERT_EQ(host.waits.size(), 1u);
-  EXPECT_EQ(host.waits[0].deadline_ns, pc::kFramePeriodNs);
-  EXPECT_EQ(host.waits[0].reason, pc::WaitReason::Input);
-  EXPECT_EQ(pc::FrameNumber(), 1);
-  // Each service keeps its own record: the first idle BIOS poll of this frame answers at once.
-  EXPECT_FALSE(pc::BiosKeyAvailable());
-  EXPECT_EQ(host.waits.size(), 1u);
+bool PollMouse() {
   pc::MouseRegs regs;
   regs.ax = 3;
   pc::Int33(regs);
-  EXPECT_EQ(host.waits.size(), 1u);
-  regs.ax = 3;
-  pc::Int33(regs);
-  EXPECT_EQ(host.waits.size(), 2u);
+  return regs.bx != 0;
+}
+
+TEST_F(InputTest, AnIdlePollingLoopSleepsUntilTheNextFrame) {
+  host.now_ns = 1000;
+  // Idle polls of any service count together; a few pass at once within a frame...
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_FALSE(i % 2 ? pc::KeyPressed() : PollMouse());
+  }
+  EXPECT_TRUE(host.waits.empty());
+  EXPECT_EQ(pc::FrameNumber(), 0);
+  // ...then the loop waits for the next frame start, as a wait for input.
+  EXPECT_FALSE(pc::BiosKeyAvailable());
+  ASSERT_EQ(host.waits.size(), 1u);
+  EXPECT_EQ(host.waits[0].deadline_ns, pc::kFramePeriodNs);
+  EXPECT_EQ(host.waits[0].reason, pc::WaitReason::Input);
+  // A long busy loop costs about one wait per frame, one frame per wait.
+  for (int i = 0; i < 8 * 100; ++i) pc::KeyPressed();
+  EXPECT_EQ(host.waits.size(), 101u);
+  EXPECT_EQ(pc::FrameNumber(), 101);
+  for (std::size_t i = 1; i < host.waits.size(); ++i)
+    EXPECT_EQ(host.waits[i].deadline_ns, host.waits[i - 1].deadline_ns + pc::kFramePeriodNs);
+}
+
+TEST_F(InputTest, TheRestOfALoopPassAfterItsLastKeyDoesNotWait) {
+  // The loop has idled up to the limit of this frame when the last key comes.
+  for (int i = 0; i < 8; ++i) pc::KeyPressed();
+  pc::input::KeyDown(pc::kScanEsc, 27);
+  ASSERT_TRUE(pc::KeyPressed());
+  EXPECT_EQ(pc::ReadKey(), 27);
+  EXPECT_FALSE(PollMouse());  // left button
+  EXPECT_FALSE(PollMouse());  // right button
+  EXPECT_TRUE(host.waits.empty());
 }
 
 TEST_F(InputTest, InputArrivingDuringThePollWaitIsAnsweredAtOnce) {
-  EXPECT_FALSE(pc::KeyPressed());
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(pc::KeyPressed());
   host.At(pc::kFramePeriodNs / 3, [] { pc::input::KeyDown(0x1E, 'a'); });
   EXPECT_TRUE(pc::KeyPressed());
   EXPECT_EQ(host.now_ns, pc::kFramePeriodNs / 3);
