@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/pstring.h"
 
@@ -19,6 +20,10 @@ void ShutDownReader();
 // The display mode when no settings file was loaded: from the first command-line
 // argument, else by asking. Leaves the screen mode flag 0 or 1.
 void SettleDisplayMode();
+
+// The title picture for a random r from 1 to 100: GFX1 for 1..10, GFX2 for 11..20, GFX3
+// for the rest.
+std::string_view TitlePictureName(std::uint32_t r);
 
 // The main loop: shows the current menu and acts on the choice until the quit flag is set.
 void RunMenuLoop();

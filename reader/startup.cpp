@@ -59,16 +59,20 @@ void AskDisplayMode() {
 
 #if KV_ISSUE_HAS_PICTURES
 void ShowTitlePicture() {
-  // GFX1 in 10 %, GFX2 in 10 % and GFX3 in 80 % of starts.
   const std::uint32_t r = pc::Random(100) + 1;
-  std::string_view name = "GFX\\GFX3.PCX";
-  if (r <= 10) name = "GFX\\GFX1.PCX";
-  else if (r <= 20) name = "GFX\\GFX2.PCX";
-  pictures::ShowPicture(pc::MakePString<255>(name), static_cast<std::uint8_t>(1 - Settings().screen_mode));
+  pictures::ShowPicture(pc::MakePString<255>(TitlePictureName(r)),
+                        static_cast<std::uint8_t>(1 - Settings().screen_mode));
 }
 #endif
 
 }  // namespace
+
+std::string_view TitlePictureName(std::uint32_t r) {
+  // GFX1 in 10 %, GFX2 in 10 % and GFX3 in 80 % of starts.
+  if (r <= 10) return "GFX\\GFX1.PCX";
+  if (r <= 20) return "GFX\\GFX2.PCX";
+  return "GFX\\GFX3.PCX";
+}
 
 void SettleDisplayMode() {
   const int args = pc::DosArgCount();
