@@ -59,7 +59,6 @@ constexpr std::uint8_t kArrowDown = 0x19;
 constexpr int kScreenLines = 200;
 constexpr int kPictureStep = 10;
 constexpr int kLastPictureOffset = 250;
-constexpr std::uint16_t kCgaOddBank = 0x2000;  // BA00h: B800h plus 2000h bytes
 
 pc::DosHandle printer_channel = -1;
 std::array<std::uint8_t, kPictureBytes> attached_picture{};
@@ -263,14 +262,17 @@ void DrawLinePosition(std::int16_t top_line, std::int16_t line_count) {
 
 void DrawAttachedPicture(std::int16_t picture_offset) {
   screen::MouseBracket bracket;
-  std::span<std::uint8_t> cga = pc::Segment(pc::kSegColourText);
+  // Even screen lines live at B800h, odd ones at BA00h, 80 bytes a line in each bank.
+  std::span<std::uint8_t> even_bank = pc::Segment(pc::kSegColourText);
+  std::span<std::uint8_t> odd_bank = pc::Segment(pc::kSegCgaOdd);
   for (int y = 0; y < kScreenLines; ++y) {
     const int source_row = picture_offset + y;
     if (source_row < 0 || source_row >= kPictureRows) continue;
-    // Even lines fill the bank at B800h, odd lines the bank at BA00h.
-    const std::size_t target = (y % 2 == 0 ? 0 : kCgaOddBank) + static_cast<std::size_t>(y / 2) * kPictureRowBytes;
+    std::span<std::uint8_t> bank = y % 2 == 0 ? even_bank : odd_bank;
+    const std::size_t target = static_cast<std::size_t>(y / 2) * kPictureRowBytes;
     const std::size_t source = static_cast<std::size_t>(source_row) * kPictureRowBytes;
-    for (int i = 0; i < kPictureRowBytes; ++i) cga[target + static_cast<std::size_t>(i)] = attached_picture[source + static_cast<std::size_t>(i)];
+    std::copy_n(attached_picture.begin() + static_cast<std::ptrdiff_t>(source), kPictureRowBytes,
+                bank.begin() + static_cast<std::ptrdiff_t>(target));
   }
 }
 
