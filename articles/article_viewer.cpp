@@ -1,6 +1,5 @@
 // The article viewer: 23 lines on rows 2 to 24, the status line on row 25, scrolling by
 // keys and mouse, printing, and the attached picture in the CGA 640x200 mode.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +10,6 @@
 #include "platform/cwi2.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
-#include "platform/video_memory.h"
-#include "platform/machine.h"
 #include "reader/settings.h"
 #include "reader/text_cursor.h"
 #include "screen/mouse.h"
@@ -56,12 +53,10 @@ constexpr std::uint8_t kArrowUp = 0x18;
 constexpr std::uint8_t kArrowDown = 0x19;
 
 // The picture view scrolls the 500-row buffer under the 200-line screen.
-constexpr int kScreenLines = 200;
 constexpr int kPictureStep = 10;
 constexpr int kLastPictureOffset = 250;
 
 pc::DosHandle printer_channel = -1;
-std::array<std::uint8_t, kPictureBytes> attached_picture{};
 
 std::uint8_t HeaderAttr() { return reader::Settings().colours[reader::kHeaderAttr]; }
 
@@ -203,8 +198,6 @@ std::array<std::uint8_t, W> RightAligned(int value) {
 
 void SetPrinterChannel(pc::DosHandle handle) { printer_channel = handle; }
 
-const std::array<std::uint8_t, kPictureBytes>& AttachedPictureBuffer() { return attached_picture; }
-
 void DrawArticlePage(std::int16_t top_line) {
   screen::MouseBracket bracket;
   const LineNode* node = ArticleLines().head;
@@ -258,41 +251,6 @@ void DrawLinePosition(std::int16_t top_line, std::int16_t line_count) {
     screen::StoreChar(kStatusRow, kPercentField + i, percent_field[static_cast<std::size_t>(i)]);
     screen::StoreAttr(kStatusRow, kPercentField + i, header);
   }
-}
-
-void DrawAttachedPicture(std::int16_t picture_offset) {
-  screen::MouseBracket bracket;
-  // Even screen lines live at B800h, odd ones at BA00h, 80 bytes a line in each bank.
-  std::span<std::uint8_t> even_bank = pc::Segment(pc::kSegColourText);
-  std::span<std::uint8_t> odd_bank = pc::Segment(pc::kSegCgaOdd);
-  for (int y = 0; y < kScreenLines; ++y) {
-    const int source_row = picture_offset + y;
-    if (source_row < 0 || source_row >= kPictureRows) continue;
-    std::span<std::uint8_t> bank = y % 2 == 0 ? even_bank : odd_bank;
-    const std::size_t target = static_cast<std::size_t>(y / 2) * kPictureRowBytes;
-    const std::size_t source = static_cast<std::size_t>(source_row) * kPictureRowBytes;
-    std::copy_n(attached_picture.begin() + static_cast<std::ptrdiff_t>(source), kPictureRowBytes,
-                bank.begin() + static_cast<std::ptrdiff_t>(target));
-  }
-}
-
-void LoadAttachedPicture(const pc::PString<20>& target) {
-  pc::PString<255> name;
-  name.assign(target.view());
-  name.push_back('2');
-  const pc::DosResult opened = pc::DosOpenRead(name.view());
-  if (!opened.ok()) return;  // the buffer keeps the picture it had
-  const auto handle = static_cast<pc::DosHandle>(opened.value);
-  // 500 records of 80 bytes straight into the buffer; a short file overwrites only what
-  // it holds.
-  std::size_t filled = 0;
-  while (filled < attached_picture.size()) {
-    const std::size_t want = std::min<std::size_t>(kPictureRowBytes, attached_picture.size() - filled);
-    const pc::DosResult r = pc::DosRead(handle, std::span<std::uint8_t>(attached_picture.data() + filled, want));
-    if (!r.ok() || r.value == 0) break;
-    filled += r.value;
-  }
-  pc::DosClose(handle);
 }
 
 void ViewArticle(bool printing_allowed, bool picture_attached) {
