@@ -135,6 +135,7 @@ class SdlHost final : public pc::Host {
   bool system_cursor_shown_ = true;
   int mouse_x_ = -1, mouse_y_ = -1;
   std::uint8_t buttons_ = 0;
+  bool button_pressed_ = false;  // a button went down in this batch of events
 
   // Sound.
   bool sound_ = true;
@@ -399,7 +400,16 @@ void SdlHost::Draw() {
 bool SdlHost::PumpEvents() {
   delivered_ = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  while (SDL_PollEvent(&event)) {
+    HandleEvent(event);
+    // The program reads the buttons' state, not their events: a press stays down until
+    // the program has had a look, even when its release came in the same batch (a tap
+    // on a touchpad). The rest of the events wait for the next poll.
+    if (button_pressed_) {
+      button_pressed_ = false;
+      break;
+    }
+  }
   return delivered_;
 }
 
@@ -479,6 +489,7 @@ void SdlHost::OnMouseButton(const SDL_MouseButtonEvent& button) {
   OnMouseAt(button.x, button.y);
   const std::uint8_t buttons = button.state == SDL_PRESSED ? (buttons_ | bit) : (buttons_ & ~bit);
   if (buttons == buttons_) return;
+  if (buttons & ~buttons_) button_pressed_ = true;
   buttons_ = buttons;
   pc::input::MouseButtons(buttons_);
   delivered_ = true;

@@ -1,0 +1,174 @@
+// The real window under Xvfb, driven with xdotool: keys, a click, the F12 screenshot and
+// the way out, against the headless host's picture of the same input; and the intro's
+// music through SDL's disk audio driver, ended by holding Esc. Skipped, with a message,
+// where xvfb-run or xdotool is not installed.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+bool ReadPng(const std::string& path, Picture& out) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGBA;
+  out.width = static_cast<int>(png.width);
+  out.height = static_cast<int>(png.height);
+  out.rgba.assign(PNG_IMAGE_SIZE(png), 0);
+  const bool ok = png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  return ok;
+}
+
+// A copy of the sample issue of its own, so that no other test's settings file changes
+// what the reader shows.
+std::string CopyIssue(const std::string& from, const std::string& to) {
+  fs::copy(from, to, fs::copy_options::recursive);
+  return to;
+}
+
+// Runs `script` (sh) under xvfb-run in `dir`, with generous time; returns its status.
+int RunUnderXvfb(const std::string& dir, const std::string& script) {
+  kvtest::WriteFile(dir + "/drive.sh", script);
+  const std::string cmd = "cd '" + dir + "' && timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' sh ./drive.sh >drive.log 2>&1";
+  return std::system(cmd.c_str());
+}
+
+std::string Shell(const std::string& s) { return "'" + s + "'"; }
+
+class WindowScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xvfb-run", "xdotool"})
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (Debian packages xvfb and xdotool)";
+  }
+};
+
+// The script's common part: start the program in the background, wait for its window and
+// give it the keyboard. PROG, ARGS, TITLE come from the caller.
+const char* kStartWindow = R"(
+set -u
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/audio.raw" "$PROG" --host=sdl $ARGS 2>window.err &
+pid=$!
+win=$(timeout 60 xdotool search --sync --onlyvisible --name "$TITLE" | head -n 1)
+if [ -z "$win" ]; then echo "no window"; kill "$pid"; exit 3; fi
+xdotool windowfocus --sync "$win"
+)";
+
+TEST_F(WindowScenario, ReaderScreenshotIsTheHeadlessPicture) {
+  const std::string dir = kvtest::ScratchDir("sdl-window-reader");
+  const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
+  const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
+  ASSERT_TRUE(fs::exists(prog)) << prog;
+
+  // The title picture goes with Space, the bar moves down twice, and the pointer goes to
+  // the second entry of the root menu (text column 40, row 9) and clicks there. A text
+  // cell of the 720x540 window is 9 x 21.6 pixels: the cell's middle is at 355, 183.
+  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
+                       "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
+for k in space Down Down; do xdotool key "$k"; sleep 0.5; done
+sleep 3
+xdotool mousemove --window "$win" 355 183
+sleep 0.5
+xdotool click 1
+sleep 3
+xdotool key F12
+for i in $(seq 1 60); do
+  if ls kelvarondis-*.png >/dev/null 2>&1; then break; fi
+  sleep 0.5
+done
+sleep 0.5
+# The way out a closed window takes (SDL turns the signal into the same quit event).
+kill -TERM "$pid"
+wait "$pid"
+echo $? >exit-code
+)";
+  ASSERT_EQ(RunUnderXvfb(dir, script), 0) << kvtest::ReadFile(dir + "/drive.log");
+  EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "0\n") << kvtest::ReadFile(dir + "/window.err");
+
+  std::string shot;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("kelvarondis-", 0) == 0 && entry.path().extension() == ".png") shot = entry.path().string();
+  }
+  ASSERT_FALSE(shot.empty()) << "no screenshot; stderr: " << kvtest::ReadFile(dir + "/window.err");
+  // Its name is told on standard error.
+  EXPECT_NE(kvtest::ReadFile(dir + "/window.err").find(fs::path(shot).filename().string()), std::string::npos);
+
+  const std::string headless_png = dir + "/headless.png";
+  const kvtest::ProgramResult r = kvtest::RunProgram(
+      "reader/kelvarondis9",
+      {"--host=headless", "--issue=" + issue, "--keys=Space Down Down click:L@40,9", "--dump=" + headless_png, "s"});
+  ASSERT_EQ(r.exit_code, 124) << r.err;
+
+  Picture window, headless;
+  ASSERT_TRUE(ReadPng(shot, window));
+  ASSERT_TRUE(ReadPng(headless_png, headless));
+  ASSERT_EQ(window.width, headless.width);
+  ASSERT_EQ(window.height, headless.height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < window.rgba.size(); i += 4)
+    if (std::equal(&window.rgba[i], &window.rgba[i] + 4, &headless.rgba[i]) == false) ++differing;
+  EXPECT_EQ(differing, 0u) << "pixels differ between " << shot << " and " << headless_png;
+}
+
+TEST_F(WindowScenario, IntroPlaysItsMusicAndEndsWhileEscIsHeld) {
+  const std::string dir = kvtest::ScratchDir("sdl-window-intro");
+  const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
+  const std::string prog = std::string(KV_BUILD_DIR) + "/intro/kelvarondis-intro";
+  ASSERT_TRUE(fs::exists(prog)) << prog;
+
+  // Esc held for half a second ends the intro (the port shows its make code meanwhile).
+  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue) + "\nTITLE='Kelvarondis'\n" +
+                       kStartWindow + R"(
+sleep 3
+if ! kill -0 "$pid" 2>/dev/null; then echo "ended early"; fi
+xdotool keydown Escape
+sleep 0.5
+xdotool keyup Escape
+for i in $(seq 1 40); do
+  if ! kill -0 "$pid" 2>/dev/null; then break; fi
+  sleep 0.25
+done
+if kill -0 "$pid" 2>/dev/null; then echo "still running"; kill -TERM "$pid"; fi
+wait "$pid"
+echo $? >exit-code
+)";
+  ASSERT_EQ(RunUnderXvfb(dir, script), 0) << kvtest::ReadFile(dir + "/drive.log");
+  const std::string log = kvtest::ReadFile(dir + "/drive.log");
+  EXPECT_EQ(log.find("ended early"), std::string::npos) << log;
+  EXPECT_EQ(log.find("still running"), std::string::npos) << log;
+  EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "0\n") << kvtest::ReadFile(dir + "/window.err");
+
+  // Three seconds and more of 48 kHz stereo 16-bit music, not silence.
+  const std::string audio = kvtest::ReadFile(dir + "/audio.raw");
+  EXPECT_GT(audio.size(), 48000u * 4u * 2u);
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 1 < audio.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(audio[i]) |
+                                                  static_cast<std::uint8_t>(audio[i + 1]) << 8);
+    if (sample > 256 || sample < -256) ++loud;
+  }
+  EXPECT_GT(loud, audio.size() / 100) << "the music is silent";
+}
+
+}  // namespace
