@@ -28,9 +28,11 @@ void BiosSetCursorPosition(std::uint8_t row, std::uint8_t column);
 // Function 0Eh, teletype output at the cursor. Text mode: the character into the cell
 // (attribute kept), cursor advanced, wrap and scroll at the screen's end. Mode 13h: the
 // 8x8 glyph in colour 7 on 0 at byte offset 320*8*row + 8*col (columns past 39 too, as
-// a real BIOS lays it out), cursor advanced, no wrap before column 80. 7 rings the bell and
-// changes no cell, 13 returns to column 0, 10 moves down a row (scrolling on the last row
-// in text mode only), 8 moves back.
+// a real BIOS lays it out), cursor advanced. The BIOS wraps only when the column reaches
+// the row's width (40 in mode 13h, 80 in text) exactly, so a cursor put further right runs
+// on: after column 79 in mode 13h it stands at column 80 of the same row, no wrap. 7 rings
+// the bell and changes no cell, 13 returns to column 0, 10 moves down a row (scrolling on
+// the last row in text mode only), 8 moves back.
 void BiosTeletype(std::uint8_t ch);
 
 }  // namespace pc
