@@ -214,3 +214,35 @@ TEST(PcxPalette, AFileShorterThanThePaletteEndsItsPalette) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files the show does not handle: any bytes, any line length, any size. Nothing is read
+// or written outside its buffer (the sanitizer build checks), every row stays in the
+// screen, and a palette comes only with a tail.
+TEST(PcxRobustness, ArbitraryFilesStayInsideTheirBuffers) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::size_t size = next() % (round < 150 ? 1200 : 70000);
+    Bytes file(size);
+    for (auto& b : file) b = static_cast<std::uint8_t>(next() & 0xFF);
+    if (size > 67 && round % 3 == 0) {  // line lengths around and far above 320
+      std::uint16_t ll = static_cast<std::uint16_t>(next() % 3 == 0 ? next() % 65536 : next() % 700);
+      file[66] = static_cast<std::uint8_t>(ll & 0xFF);
+      file[67] = static_cast<std::uint8_t>(ll >> 8);
+    }
+    std::vector<std::uint8_t> screen(pictures::kScreenBytes + 64, 0x5A);
+    pictures::Palette palette{};
+    bool has_palette = pictures::DecodePcxFile(file, std::span(screen).first(pictures::kScreenBytes), palette);
+    for (std::size_t i = pictures::kScreenBytes; i < screen.size(); ++i) ASSERT_EQ(screen[i], 0x5A) << round;
+    if (size <= 128) {
+      EXPECT_FALSE(has_palette) << round;
+    }
+  }
+}
+
+}  // namespace

@@ -112,6 +112,20 @@ TEST_F(PictureShow, EveryFadeStepShowsOneLevelOfThePalette) {
   }
 }
 
+TEST_F(PictureShow, TallerPictureShowsItsFirst200RowsAndTheFilesLastPalette) {
+  // 260 rows of plain pixel bytes: the decoding ends in the 16th chunk and the rest of the
+  // file, 18 kB, is tail; the palette is still its last 768 bytes.
+  Bytes data;
+  for (int row = 0; row < 260; ++row) data.insert(data.end(), 320, static_cast<std::uint8_t>(row % 190));
+  kvtest::WriteFile(dir_ + "/GFX/TALL.PCX", pcxtest::AsString(pcxtest::MakePcx(320, data, pcxtest::StandardTail())));
+  ASSERT_EQ(Show("wait:40 dump:" + dir_ + "/tall.bin Enter", "GFX\\TALL.PCX"), -1);
+  Dump d = ReadDump(dir_ + "/tall.bin");
+  EXPECT_EQ(d.pixels[0], 0);
+  EXPECT_EQ(d.pixels[199 * 320], 199 % 190);
+  EXPECT_EQ(d.pixels[189 * 320 + 319], 189);
+  EXPECT_EQ(FadeStepOf(d, false), 16);
+}
+
 TEST_F(PictureShow, ExtendedKeyIsTakenWhole) {
   ASSERT_EQ(Show("wait:40 Up"), -1);
   EXPECT_EQ(pc::Machine().keyboard.count, 0);
