@@ -30,9 +30,8 @@ constexpr int kMaxOpenFiles = 15;
 
 // Device information words (function 4400h): bit 7 marks a device, bit 5 raw mode; for a
 // file the low bits are the drive (2 = C:) and bit 6 says "not written yet".
-constexpr std::uint16_t kInfoDevice = 0x0080;
 constexpr std::uint16_t kInfoRaw = 0x0020;
-constexpr std::uint16_t kInfoPrinterBase = 0x8080;
+constexpr std::uint16_t kInfoPrinterBase = 0x8080;  // the device bit, and IOCTL support
 constexpr std::uint16_t kInfoFileDriveC = 0x0002;
 constexpr std::uint16_t kInfoNotWritten = 0x0040;
 
@@ -489,10 +488,7 @@ DosResult DosGetDeviceInfo(DosHandle handle) {
 DosResult DosSetDeviceInfo(DosHandle handle, std::uint8_t info_low) {
   OpenFile* f = FileFor(handle);
   if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
-  if (f->kind == Kind::Printer) {
-    if ((info_low & kInfoDevice) == 0) return DosResult{kDosInvalidHandle, 0};
-    f->raw = (info_low & kInfoRaw) != 0;
-  }
+  if (f->kind == Kind::Printer) f->raw = (info_low & kInfoRaw) != 0;
   return DosResult{};
 }
 
