@@ -71,6 +71,13 @@ void DrawBox(std::uint8_t menu, const MenuBoxGeometry& g) {
   });
 }
 
+// A click that ends the box in the pass that read the first byte of an extended key
+// takes the key's place; its second byte is read and dropped here, so that it cannot
+// reach the next screen as a key of its own (80, Down, would read as "P").
+void DropSecondByte(int key) {
+  if (key == kExtendedKey) pc::ReadKey();
+}
+
 void ToggleBar(const MenuBoxGeometry& g, int sel) {
   Highlight(static_cast<std::uint8_t>(g.left + 2), static_cast<std::uint8_t>(g.top + 2 + sel),
             static_cast<std::uint8_t>(79 - g.left));
@@ -122,13 +129,17 @@ int RunMenuBox(std::uint8_t menu) {
           ToggleBar(g, sel);
           while (LeftButtonDown()) {
           }
+          DropSecondByte(key);
           key = kMenuKeyEnter;
         }
       }
       if (RightButtonDown()) {
         while (RightButtonDown()) {
         }
-        if (menu != kRootMenu) key = kMenuKeyEsc;
+        if (menu != kRootMenu) {
+          DropSecondByte(key);
+          key = kMenuKeyEsc;
+        }
       }
     }
     if (key == kExtendedKey) {

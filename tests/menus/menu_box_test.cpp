@@ -6,6 +6,7 @@
 #include <string>
 
 #include "issues/issue_table.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/video_memory.h"
 #include "reader/settings.h"
@@ -247,6 +248,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"right click", "Down wait:10 click:R@2,2", kEsc + 15},
                       ClickCase{"left then right in one pass",
                                 "mouse:30,13 press:L press:R release:L release:R", kEsc + 16}));
+
+TEST(MenuClicksSamePass, AClickTakingAnExtendedKeysPlaceLeavesNoStrayByte) {
+  // Down waits in the keyboard buffer and a button is already down when the box starts,
+  // so both fall into its first pass: the click wins, and Down's second byte (80) must
+  // not be left for the next screen.
+  const struct {
+    const char* script;  // releases the button later
+    std::uint8_t buttons;
+    int result;
+  } cases[] = {{"wait:5 release:R", 2, kEsc + 14}, {"wait:5 release:L", 1, kEnter + 16}};
+  for (const auto& c : cases) {
+    Prepare(c.script);
+    screen::ShowMouseCursor();
+    pc::input::MouseMoveTo((30 - 1) * 8, (13 - 1) * 8);
+    pc::input::KeyDown(80, 0);
+    pc::input::MouseButtons(c.buttons);
+    EXPECT_EQ(Box(2), c.result) << c.script;
+    EXPECT_FALSE(pc::Machine().keyboard.pending_scan) << c.script;
+    EXPECT_EQ(pc::Machine().keyboard.count, 0) << c.script;
+  }
+}
 
 TEST(MenuClicksRoot, RightClickInTheRootMenuDoesNothing) {
   Prepare("click:R@40,10 Down Enter");
