@@ -229,6 +229,7 @@ std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std
       error = "cannot read the script " + options.script_path;
       return nullptr;
     }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a UTF-8 byte order mark
     if (!ParseScript(text, true, events, error, &end_ns)) {
       error = options.script_path + ": " + error;
       return nullptr;

@@ -316,8 +316,9 @@ TEST(HeadlessCreate, BadScriptsAreRefused) {
   EXPECT_EQ(headless::CreateHeadlessHost(o, error), nullptr);
   EXPECT_THAT(error, testing::HasSubstr("'wait:x'"));
   EXPECT_THAT(error, testing::HasSubstr("s.txt"));
-  kvtest::WriteFile(o.script_path, "# a comment\nEnter\nwait:3\n");
-  EXPECT_NE(headless::CreateHeadlessHost(o, error), nullptr);
+  // Editors' line ends and byte order mark are fine.
+  kvtest::WriteFile(o.script_path, "\xEF\xBB\xBF# a comment\r\nEnter\r\nwait:3\r\n");
+  EXPECT_NE(headless::CreateHeadlessHost(o, error), nullptr) << error;
 }
 
 // The test support itself: halts come back as codes, screen rows through the glyphs.
