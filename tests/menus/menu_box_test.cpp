@@ -257,7 +257,10 @@ TEST(MenuClicksSamePass, AClickTakingAnExtendedKeysPlaceLeavesNoStrayByte) {
     const char* script;  // releases the button later
     std::uint8_t buttons;
     int result;
-  } cases[] = {{"wait:5 release:R", 2, kEsc + 14}, {"wait:5 release:L", 1, kEnter + 16}};
+  } cases[] = {{"wait:5 release:R", 2, kEsc + 14},
+               {"wait:5 release:L", 1, kEnter + 16},
+               // both buttons: the left click selects, the right one then makes it Esc
+               {"wait:3 release:L wait:3 release:R", 3, kEsc + 16}};
   for (const auto& c : cases) {
     Prepare(c.script);
     screen::ShowMouseCursor();
