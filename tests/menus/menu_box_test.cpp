@@ -260,13 +260,13 @@ TEST(MenuClicksSamePass, AClickTakingAnExtendedKeysPlaceLeavesNoStrayByte) {
   } cases[] = {{"wait:5 release:R", 2, kEsc + 14},
                {"wait:5 release:L", 1, kEnter + 16},
                // both buttons: the left click selects, the right one then makes it Esc
-               {"wait:3 release:L wait:3 release:R", 3, kEsc + 16}};
+               {"press:L press:R wait:3 release:L wait:3 release:R", 0, kEsc + 16}};
   for (const auto& c : cases) {
     Prepare(c.script);
     screen::ShowMouseCursor();
     pc::input::MouseMoveTo((30 - 1) * 8, (13 - 1) * 8);
     pc::input::KeyDown(80, 0);
-    pc::input::MouseButtons(c.buttons);
+    if (c.buttons != 0) pc::input::MouseButtons(c.buttons);
     EXPECT_EQ(Box(2), c.result) << c.script;
     EXPECT_FALSE(pc::Machine().keyboard.pending_scan) << c.script;
     EXPECT_EQ(pc::Machine().keyboard.count, 0) << c.script;
