@@ -182,7 +182,7 @@ void ShowPictureView(const Viewer& v) {
   DrawLinePosition(v.top_line, LineCount());
 }
 
-// The number right-aligned in `width` characters, or its last `width` characters.
+// The number right-aligned in W characters, or its last W characters when longer.
 template <std::size_t W>
 std::array<std::uint8_t, W> RightAligned(int value) {
   char digits[12];
