@@ -114,7 +114,7 @@ void ConsoleInit() {
 }
 
 bool KeyPressed() {
-  const bool pending = detail::PollInput(ConsoleKeyPending);
+  const bool pending = detail::PollInput(detail::PollService::KeyPressed, ConsoleKeyPending);
   HandleBreak();
   return pending;
 }

@@ -13,9 +13,8 @@ namespace pc {
 void ConsoleInit();
 
 // True when a key waits (or the second byte of an extended key is owed). An input poll:
-// once a loop has heard "nothing" a few times within one frame (all input polls count
-// together, input in between starts the count again), the next idle poll sleeps until
-// the next frame or until input arrives, so a polling loop costs almost nothing.
+// with nothing pending, a second poll within the same frame sleeps until the next frame
+// or until input arrives, so a polling loop costs almost nothing.
 bool KeyPressed();
 // The next key byte, waiting for one: an extended key gives 0, then its scan code on the
 // next call. With break checking on, Ctrl-Break ends the program with exit code 255; with

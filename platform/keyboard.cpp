@@ -48,7 +48,7 @@ void CtrlBreak() { detail::State().keyboard.break_pending = true; }
 
 }  // namespace input
 
-bool BiosKeyAvailable() { return detail::PollInput(KeyWaiting); }
+bool BiosKeyAvailable() { return detail::PollInput(detail::PollService::BiosKey, KeyWaiting); }
 
 std::uint16_t BiosReadKey() {
   while (!detail::WaitForInput(KeyWaiting)) {

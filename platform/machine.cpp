@@ -1,4 +1,5 @@
 // The machine state, the clock, the host connection and the polling rule.
+#include <array>
 
 #include "platform/bios.h"
 #include "platform/host.h"
@@ -14,12 +15,11 @@ MachineState g_machine;
 Host* g_host = nullptr;
 // Machine time without a host: only waits move it, so nothing ever spins for ever.
 std::int64_t g_virtual_now_ns = 0;
-// Idle answers of the polling services in the current frame since input was last seen.
-struct IdlePolls {
-  std::int64_t frame = -1;
-  int count = 0;
-};
-IdlePolls g_idle;
+// The frame in which each polling service last answered "nothing"; -1 never.
+std::array<std::int64_t, static_cast<int>(detail::PollService::Count)> g_idle_frame{};
+// The frame in which input was last seen (a poll found some, or a key was read).
+constexpr std::int64_t kNoInputYet = -2;
+std::int64_t g_input_frame = kNoInputYet;
 
 }  // namespace
 
@@ -58,25 +58,34 @@ void RingBell() {
   if (g_host != nullptr) g_host->Bell();
 }
 
-void ResetPolling() { g_idle = IdlePolls{}; }
+void ResetPolling() {
+  g_idle_frame.fill(-1);
+  g_input_frame = kNoInputYet;
+}
 
-void NoteInputActivity() { g_idle.count = 0; }
+void NoteInputActivity() { g_input_frame = FrameNumber(); }
 
-bool PollInput(bool (*pending)()) {
+bool PollInput(PollService service, bool (*pending)()) {
   HostPoll();
   if (pending()) {
     NoteInputActivity();
     return true;
   }
   PrinterEndJob();
+  auto& idle = g_idle_frame[static_cast<int>(service)];
   const std::int64_t frame = FrameNumber();
-  if (g_idle.frame != frame) g_idle = IdlePolls{frame, 0};
-  if (++g_idle.count > kIdlePollsPerFrame) {
-    HostWaitUntil(NextFrameStartNs(), WaitReason::Input);
-    g_idle = IdlePolls{FrameNumber(), 0};
-    if (pending()) return true;
-    g_idle.count = 1;
+  if (idle == frame) {
+    // The loop has been idle for a whole frame since its last input: it waits for
+    // input. Right after input it is still finishing that pass (looking at the mouse
+    // after a key), and the wait is only for the display's next frame.
+    const bool idle_frame_passed = frame >= g_input_frame + 2;
+    HostWaitUntil(NextFrameStartNs(), idle_frame_passed ? WaitReason::Input : WaitReason::Display);
+    if (pending()) {
+      NoteInputActivity();
+      return true;
+    }
   }
+  idle = FrameNumber();
   return false;
 }
 

@@ -13,20 +13,21 @@ namespace pc::detail {
 // The one machine state, writable, for the device modules.
 MachineState& State();
 
-// The polling rule, for every service that asks whether input is there (KeyPressed,
-// BiosKeyAvailable, mouse function 3, port 60h). Delivers host events (host->Poll())
-// while interrupts are enabled, then asks `pending`. A program that keeps asking and
-// keeps hearing "nothing" is in a polling loop: once it has heard "nothing"
-// kIdlePollsPerFrame times within one frame with no input in between, the next idle poll
-// waits for the start of the next frame (or for input) before answering, so the loop
-// sleeps instead of spinning and still sees input within a frame. A few idle polls are
-// let through first so that the rest of a loop pass after its last key (a loop that
-// reads a key and then looks at both mouse buttons) runs on without waiting. An idle
-// answer also ends a collected print job: the program has gone back to waiting for input.
-inline constexpr int kIdlePollsPerFrame = 8;
-bool PollInput(bool (*pending)());
+// The input services that follow the polling rule, each with its own idle record.
+enum class PollService : std::uint8_t { KeyPressed, BiosKey, Mouse, Port60, Count };
 
-// Input was taken (a key read): the polling loop is busy, not idle.
+// The polling rule. Delivers host events (host->Poll()) while interrupts are enabled,
+// then asks `pending`. When nothing is pending and the same service already answered
+// "nothing" within the current frame, waits for the start of the next frame (or for
+// input) before answering, so a busy loop sleeps instead of spinning. The wait is a wait
+// for input once the loop has gone a whole frame without input; in the frame of its
+// last input and the one after, it is a wait for the display's next frame, so the rest
+// of the pass that took the last key (a look at both mouse buttons) never counts as the
+// program waiting for input. An idle answer also ends a collected print job: the
+// program has gone back to waiting for input.
+bool PollInput(PollService service, bool (*pending)());
+
+// Input was taken (a key read): the loop is busy with input, not idle.
 void NoteInputActivity();
 
 // One step of a blocking read: deliver events, and when `pending` is still false wait

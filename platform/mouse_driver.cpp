@@ -125,7 +125,7 @@ void Int33(MouseRegs& regs) {
       --m.hide_counter;
       break;
     case 3:
-      detail::PollInput(MouseEventFresh);
+      detail::PollInput(detail::PollService::Mouse, MouseEventFresh);
       m.event_fresh = false;
       regs.bx = m.buttons;
       regs.cx = m.x;

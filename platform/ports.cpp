@@ -51,7 +51,7 @@ std::uint8_t ReadInputStatus() {
 bool Port60Fresh() { return detail::State().keyboard.port60_fresh; }
 
 std::uint8_t ReadKeyboardData() {
-  detail::PollInput(Port60Fresh);
+  detail::PollInput(detail::PollService::Port60, Port60Fresh);
   Keyboard& kb = detail::State().keyboard;
   kb.port60_fresh = false;
   return kb.port60;

@@ -112,40 +112,62 @@ bool PollMouse() {
   return regs.bx != 0;
 }
 
-TEST_F(InputTest, AnIdlePollingLoopSleepsUntilTheNextFrame) {
+TEST_F(InputTest, ASecondIdlePollInTheSameFrameWaitsForTheNextFrame) {
   host.now_ns = 1000;
-  // Idle polls of any service count together; a few pass at once within a frame...
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_FALSE(i % 2 ? pc::KeyPressed() : PollMouse());
-  }
+  EXPECT_FALSE(pc::KeyPressed());
   EXPECT_TRUE(host.waits.empty());
-  EXPECT_EQ(pc::FrameNumber(), 0);
-  // ...then the loop waits for the next frame start, as a wait for input.
-  EXPECT_FALSE(pc::BiosKeyAvailable());
+  EXPECT_FALSE(pc::KeyPressed());
   ASSERT_EQ(host.waits.size(), 1u);
   EXPECT_EQ(host.waits[0].deadline_ns, pc::kFramePeriodNs);
   EXPECT_EQ(host.waits[0].reason, pc::WaitReason::Input);
-  // A long busy loop costs about one wait per frame, one frame per wait.
-  for (int i = 0; i < 8 * 100; ++i) pc::KeyPressed();
-  EXPECT_EQ(host.waits.size(), 101u);
-  EXPECT_EQ(pc::FrameNumber(), 101);
+  EXPECT_EQ(pc::FrameNumber(), 1);
+  // Each service keeps its own record: the first idle poll of another one answers at once.
+  EXPECT_FALSE(pc::BiosKeyAvailable());
+  EXPECT_FALSE(PollMouse());
+  EXPECT_EQ(host.waits.size(), 1u);
+  EXPECT_FALSE(PollMouse());
+  EXPECT_EQ(host.waits.size(), 2u);
+  // A busy loop costs one wait per frame, one frame per wait (its first poll in this frame
+  // answers at once).
+  for (int i = 0; i < 100; ++i) pc::KeyPressed();
+  EXPECT_EQ(host.waits.size(), 2u + 99u);
+  EXPECT_EQ(pc::FrameNumber(), 2 + 99);
   for (std::size_t i = 1; i < host.waits.size(); ++i)
     EXPECT_EQ(host.waits[i].deadline_ns, host.waits[i - 1].deadline_ns + pc::kFramePeriodNs);
 }
 
-TEST_F(InputTest, TheRestOfALoopPassAfterItsLastKeyDoesNotWait) {
-  // The loop has idled up to the limit of this frame when the last key comes.
-  for (int i = 0; i < 8; ++i) pc::KeyPressed();
+// The pass that reads a key goes on to look at the mouse; its second look waits, so a
+// click that comes a frame after the key is seen in the same pass.
+TEST_F(InputTest, AClickAFrameAfterTheKeyLandsInTheSamePass) {
+  pc::input::KeyDown(pc::kScanDown, 0);
+  host.At(pc::kFramePeriodNs, [] { pc::input::MouseButtons(2); });
+  ASSERT_TRUE(pc::KeyPressed());
+  EXPECT_EQ(pc::ReadKey(), 0);
+  EXPECT_FALSE(PollMouse());  // left button: first idle poll of the frame
+  EXPECT_TRUE(PollMouse());   // right button: waited for the next frame
+  EXPECT_EQ(pc::ReadKey(), pc::kScanDown);
+}
+
+// Right after input the loop is still finishing its pass: those waits are for the display
+// only, so a host whose input has run out does not take them as the program waiting for
+// more. Once a whole frame has gone by without input, the loop waits for input.
+TEST_F(InputTest, WaitsRightAfterInputAreForTheDisplayThenForInput) {
   pc::input::KeyDown(pc::kScanEsc, 27);
   ASSERT_TRUE(pc::KeyPressed());
   EXPECT_EQ(pc::ReadKey(), 27);
-  EXPECT_FALSE(PollMouse());  // left button
-  EXPECT_FALSE(PollMouse());  // right button
-  EXPECT_TRUE(host.waits.empty());
+  for (int pass = 0; pass < 2; ++pass) {
+    pc::KeyPressed();
+    PollMouse();
+    PollMouse();
+  }
+  std::vector<pc::WaitReason> reasons;
+  for (const Wait& w : host.waits) reasons.push_back(w.reason);
+  EXPECT_EQ(reasons, (std::vector<pc::WaitReason>{pc::WaitReason::Display, pc::WaitReason::Display,
+                                                  pc::WaitReason::Input}));
 }
 
 TEST_F(InputTest, InputArrivingDuringThePollWaitIsAnsweredAtOnce) {
-  for (int i = 0; i < 8; ++i) EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_FALSE(pc::KeyPressed());
   host.At(pc::kFramePeriodNs / 3, [] { pc::input::KeyDown(0x1E, 'a'); });
   EXPECT_TRUE(pc::KeyPressed());
   EXPECT_EQ(host.now_ns, pc::kFramePeriodNs / 3);
