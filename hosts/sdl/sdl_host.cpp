@@ -136,6 +136,8 @@ class SdlHost final : public pc::Host {
   int mouse_x_ = -1, mouse_y_ = -1;
   std::uint8_t buttons_ = 0;
   bool button_pressed_ = false;  // a button went down in this batch of events
+  bool press_held_ = false;      // the events after a press wait a little
+  std::int64_t press_hold_until_ns_ = 0;
 
   // Sound.
   bool sound_ = true;
@@ -279,8 +281,9 @@ void SdlHost::WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) {
     const std::int64_t now = NowNs();
     if (now >= deadline_ns) return;
     const std::int64_t next_frame = (now / pc::kFramePeriodNs + 1) * pc::kFramePeriodNs;
-    const std::int64_t until = std::min(deadline_ns, next_frame);
-    if (reason == pc::WaitReason::Input) {
+    std::int64_t until = std::min(deadline_ns, next_frame);
+    if (press_held_) until = std::min(until, press_hold_until_ns_);
+    if (reason == pc::WaitReason::Input && !press_held_) {
       // Wakes at once for an event; the millisecond rounds up, so a frame boundary is
       // crossed late by under a millisecond, never early.
       const auto ms = static_cast<int>((until - now + 999999) / 1000000);
@@ -398,15 +401,21 @@ void SdlHost::Draw() {
 // ---- events -------------------------------------------------------------------------
 
 bool SdlHost::PumpEvents() {
+  // The program reads the buttons' state, not their events: a press stays down for two
+  // frames at least, even when its release came at once (a tap on a touchpad), so that
+  // every pass of a polling loop sees it. Meanwhile the events wait.
+  if (press_held_) {
+    if (NowNs() < press_hold_until_ns_) return false;
+    press_held_ = false;
+  }
   delivered_ = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     HandleEvent(event);
-    // The program reads the buttons' state, not their events: a press stays down until
-    // the program has had a look, even when its release came in the same batch (a tap
-    // on a touchpad). The rest of the events wait for the next poll.
     if (button_pressed_) {
       button_pressed_ = false;
+      press_held_ = true;
+      press_hold_until_ns_ = NowNs() + 2 * pc::kFramePeriodNs;
       break;
     }
   }

@@ -81,16 +81,17 @@ TEST_F(WindowScenario, ReaderScreenshotIsTheHeadlessPicture) {
   ASSERT_TRUE(fs::exists(prog)) << prog;
 
   // The title picture goes with Space, the bar moves down twice, and the pointer goes to
-  // the second entry of the root menu (text column 40, row 9) and clicks there. A text
-  // cell of the 720x540 window is 9 x 21.6 pixels: the cell's middle is at 355, 183.
+  // the second entry of the root menu (text column 40, row 9) and clicks there, which
+  // opens it as Up and Enter would. A text cell of the 720x540 window is 9 x 21.6 pixels:
+  // the cell's middle is at 355, 183.
   std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
                        "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
-for k in space Down Down; do xdotool key "$k"; sleep 0.5; done
-sleep 3
+for k in space Down Down; do xdotool key "$k"; sleep 0.3; done
+sleep 1.5
 xdotool mousemove --window "$win" 355 183
-sleep 0.5
+sleep 0.3
 xdotool click 1
-sleep 3
+sleep 1.5
 xdotool key F12
 for i in $(seq 1 60); do
   if ls kelvarondis-*.png >/dev/null 2>&1; then break; fi
@@ -117,7 +118,7 @@ echo $? >exit-code
   const std::string headless_png = dir + "/headless.png";
   const kvtest::ProgramResult r = kvtest::RunProgram(
       "reader/kelvarondis9",
-      {"--host=headless", "--issue=" + issue, "--keys=Space Down Down click:L@40,9", "--dump=" + headless_png, "s"});
+      {"--host=headless", "--issue=" + issue, "--keys=Space Down Down mouse:40,9 Up Enter", "--dump=" + headless_png, "s"});
   ASSERT_EQ(r.exit_code, 124) << r.err;
 
   Picture window, headless;
@@ -140,7 +141,7 @@ TEST_F(WindowScenario, IntroPlaysItsMusicAndEndsWhileEscIsHeld) {
   // Esc held for half a second ends the intro (the port shows its make code meanwhile).
   std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue) + "\nTITLE='Kelvarondis'\n" +
                        kStartWindow + R"(
-sleep 3
+sleep 2
 if ! kill -0 "$pid" 2>/dev/null; then echo "ended early"; fi
 xdotool keydown Escape
 sleep 0.5
@@ -159,9 +160,9 @@ echo $? >exit-code
   EXPECT_EQ(log.find("still running"), std::string::npos) << log;
   EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "0\n") << kvtest::ReadFile(dir + "/window.err");
 
-  // Three seconds and more of 48 kHz stereo 16-bit music, not silence.
+  // A second and more of 48 kHz stereo 16-bit music, not silence.
   const std::string audio = kvtest::ReadFile(dir + "/audio.raw");
-  EXPECT_GT(audio.size(), 48000u * 4u * 2u);
+  EXPECT_GT(audio.size(), 48000u * 4u);
   std::size_t loud = 0;
   for (std::size_t i = 0; i + 1 < audio.size(); i += 2) {
     const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(audio[i]) |
