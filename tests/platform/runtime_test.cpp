@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/mouse_driver.h"
 #include "platform/ports.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
@@ -110,6 +114,45 @@ TEST_F(RuntimeTest, RandomizeSeedsFromTheTimeOfDay) {
     seen.insert(pc::Random(1u << 31));
   }
   EXPECT_EQ(seen.size(), 2u);  // the same moment gives the same numbers
+}
+
+}  // namespace
+}  // namespace kvplatform
+
+namespace kvplatform {
+namespace {
+
+// Tests power the machine on many times in one process: nothing may leak from one run
+// into the next.
+TEST_F(RuntimeTest, PowerOnStartsEveryDeviceAfresh) {
+  pc::input::KeyDown(0x1E, 'a');
+  pc::input::CtrlBreak();
+  pc::MouseRegs regs{0, 0, 0, 0};
+  pc::Int33(regs);
+  regs = {1, 0, 0, 0};
+  pc::Int33(regs);
+  pc::DisableInterrupts();
+  pc::PortOut(pc::kPortDacWriteIndex, 9);
+  pc::PortOut(pc::kPortDacData, 1);
+  pc::BiosSetVideoMode(pc::kModeVga320);
+  const pc::DosResult printer = pc::DosCreate("LPT1");
+  ASSERT_TRUE(printer.ok());
+  pc::Random(10);
+
+  PowerOn();
+  const pc::MachineState& m = pc::Machine();
+  EXPECT_EQ(m.keyboard.count, 0);
+  EXPECT_FALSE(m.keyboard.break_pending);
+  EXPECT_EQ(m.mouse.hide_counter, -1);
+  EXPECT_FALSE(m.mouse.cursor_drawn);
+  EXPECT_TRUE(m.interrupts_enabled);
+  EXPECT_EQ(m.dac.write_index, 0);
+  EXPECT_EQ(m.dac.component, 0);
+  EXPECT_EQ(m.video.mode, pc::kModeText80);
+  EXPECT_EQ(m.bell_count, 0u);
+  EXPECT_EQ(pc::RandomDraws(), 0u);
+  EXPECT_EQ(pc::DosClose(static_cast<pc::DosHandle>(printer.value)).error, pc::kDosInvalidHandle);
+  EXPECT_EQ(HaltCode([] { pc::KeyPressed(); }), -1);  // the old Ctrl-Break is gone
 }
 
 }  // namespace
