@@ -368,8 +368,10 @@ void ApplyToCategory(const SetupState& s) {
       case kAttrBackground:
         entry = static_cast<std::uint8_t>((entry & 128) + (entry & 15) + (s.grid_row - 1) * 16);
         break;
-      default:
+      case kAttrForeground:
         entry = static_cast<std::uint8_t>((entry & 240) + (s.grid_column - 1) * 8 + (s.grid_row - 1));
+        break;
+      default:
         break;
     }
     colours[index] = entry;

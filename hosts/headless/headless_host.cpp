@@ -97,21 +97,27 @@ class HeadlessHost final : public pc::Host {
 
   std::int64_t NowNs() override { return now_ns_; }
 
-  void Poll() override { DeliverDue(); }
+  void Poll() override {
+    last_poll_ns_ = now_ns_;
+    DeliverDue();
+  }
 
   void WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) override {
     bool for_input = reason == pc::WaitReason::Input;
     for (;;) {
       if (DeliverDue() && for_input) return;
-      if (for_input && next_ == events_.size() && !KeyWaiting()) {
-        // The script is used up: the program ends when it is still waiting after the
-        // grace frames.
-        std::int64_t end_ns = script_end_ns_ + kScriptGraceFrames * pc::kFramePeriodNs;
-        if (now_ns_ >= end_ns) StopWaiting();
-        deadline_ns = std::min(deadline_ns, end_ns);
+      if (next_ == events_.size()) {
+        // The script is used up: the program ends when it still waits for input after the
+        // grace frames (a loop that polls the keyboard port between retraces waits too).
+        // Keys still in the buffer of a program that reads them are input to come.
+        const std::int64_t end_ns = script_end_ns_ + shift_ns_ + kScriptGraceFrames * pc::kFramePeriodNs;
+        const bool polling = for_input || now_ns_ - last_poll_ns_ <= 2 * pc::kFramePeriodNs;
+        const bool keys_to_read = KeyWaiting() && ReadsKeys();
+        if (polling && !keys_to_read && now_ns_ >= end_ns) StopWaiting();
+        if (for_input) deadline_ns = std::min(deadline_ns, std::max(end_ns, now_ns_));
       }
-      if (next_ < events_.size() && events_[next_].time_ns <= deadline_ns) {
-        AdvanceTo(events_[next_].time_ns);
+      if (next_ < events_.size() && !HeldBack() && EventTime(next_) <= deadline_ns) {
+        AdvanceTo(std::max(now_ns_, EventTime(next_)));
         continue;
       }
       if (deadline_ns > now_ns_) AdvanceTo(deadline_ns);
@@ -150,10 +156,31 @@ class HeadlessHost final : public pc::Host {
 
   std::int64_t Frame() const { return now_ns_ / pc::kFramePeriodNs; }
 
-  // Delivers every event due by now, in order; true when one of them was input.
+  // Whether the program has ever taken a key from the BIOS buffer (the intro never does:
+  // its keys stay there for whatever runs next).
+  bool ReadsKeys() {
+    const pc::Keyboard& k = pc::Machine().keyboard;
+    if (k.head != first_head_) reads_keys_ = true;
+    return reads_keys_;
+  }
+
+  std::int64_t EventTime(std::size_t i) const { return events_[i].time_ns + shift_ns_; }
+
+  // A key is typed only once the program has read the one before it (as a person waits to
+  // see a key take effect), but never held back longer than kKeyHoldBackFrames, so a
+  // program that leaves its keys in the buffer still gets them.
+  bool HeldBack() {
+    if (next_ >= events_.size() || events_[next_].kind != ScriptEvent::Kind::KeyDown) return false;
+    if (!KeyWaiting() || !ReadsKeys()) return false;
+    return now_ns_ - EventTime(next_) < kKeyHoldBackFrames * pc::kFramePeriodNs;
+  }
+
+  // Delivers every event due by now, in order; true when one of them was input. An event
+  // delivered late (a key held back) moves every later event by as much.
   bool DeliverDue() {
     bool input = false;
-    while (next_ < events_.size() && events_[next_].time_ns <= now_ns_) {
+    while (next_ < events_.size() && EventTime(next_) <= now_ns_ && !HeldBack()) {
+      shift_ns_ += now_ns_ - EventTime(next_);
       // Move on first: delivering Ctrl-Break may end the program from inside.
       const ScriptEvent& e = events_[next_++];
       switch (e.kind) {
@@ -198,6 +225,10 @@ class HeadlessHost final : public pc::Host {
 
   std::vector<ScriptEvent> events_;
   std::int64_t script_end_ns_ = 0;  // the script's end: its last token's time, or a trailing wait's
+  std::int64_t shift_ns_ = 0;
+  int first_head_ = 0;              // the buffer's head at power-on
+  bool reads_keys_ = false;       // how much later than written the script runs (keys held back)
+  std::int64_t last_poll_ns_ = -1'000'000'000'000;  // when the program last polled for input
   std::size_t next_ = 0;
   std::int64_t now_ns_ = 0;
   std::string dump_path_;

@@ -17,6 +17,8 @@ std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std
 // before the host ends it with 124: a polling loop may still be on its way out after the
 // last key (two idle polls within a frame count as a wait for input).
 inline constexpr int kScriptGraceFrames = 8;
+// A key token waits at most this long for the program to read the key before it.
+inline constexpr int kKeyHoldBackFrames = 8;
 
 // ---- the script, as a timeline ------------------------------------------------------
 

@@ -30,7 +30,7 @@ void Prepare(const std::string& script, std::uint8_t adapter = screen::kAdapterC
   screen::DrawBackdrop();
 }
 
-int Run() {
+int RunSetup() {
   return kvtest::RunUntilHalt([] { reader::ColourSetup(); });
 }
 
@@ -75,7 +75,7 @@ TEST_P(CategoryChange, ChangesOnlyTheCategoryAndTheField) {
   Case c = GetParam();
   Prepare(ChooseKeys(c.category, c.attribute, c.column, c.row));
   Table before = reader::Settings().colours;
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   const Table& after = reader::Settings().colours;
   for (int i = 0; i < reader::kColourTableSize; ++i) {
     std::uint8_t e = before[i];
@@ -100,32 +100,32 @@ TEST(ColourSetup, OneCharacterChangesThatCodeAndCodeZeroNothing) {
   // The cell right of the top-left one is code 1; the top-left one is code 0.
   Prepare("Enter Right Enter Down Enter Down Down Enter Esc");
   Table before = reader::Settings().colours;
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   Table want = before;
   want[1] = static_cast<std::uint8_t>((before[1] & 0xF0) | 2);
   EXPECT_EQ(reader::Settings().colours, want);
 
   Prepare("Enter Enter Enter Down Down Enter Esc");
   before = reader::Settings().colours;
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours, before);
 }
 
 TEST(ColourSetup, BackgroundStaysInTheLeftGridColumn) {
   // Right, then Enter: still the left column, colour 1 as background.
   Prepare("Down Enter Enter Down Right Enter Esc");
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours['a'] >> 4 & 7, 1);
   EXPECT_EQ(reader::Settings().colours['a'] & 15, 2);
   // A click in the right column chooses nothing; Enter then takes the left one of row 1.
   Prepare("Down Enter Enter click:L@30,17 Enter Esc");
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours['a'], 2);
 }
 
 TEST(ColourSetup, MenuWithBlackMakesBarsInvisible) {
   Prepare(Repeat("Down", 9) + "Enter Enter Esc");
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().highlight_mask, 0);
   std::uint8_t before = screen::AttrAt(12, 30);
   screen::Highlight(1, 12, 80);
@@ -135,49 +135,49 @@ TEST(ColourSetup, MenuWithBlackMakesBarsInvisible) {
 TEST(ColourSetup, BlinkTwiceRestores) {
   Prepare("Down Enter Down Down Enter Enter Down Down Enter Esc");
   Table before = reader::Settings().colours;
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours, before);
 }
 
 TEST(ColourSetup, EscapeInEachStep) {
   // Category list: closes at once.
   Prepare("Esc");
-  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(RunSetup(), -1);
   // Character map: the whole screen closes.
   Prepare("Enter Esc");
-  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(RunSetup(), -1);
   // Attribute list: back to the category list, which still takes keys.
   Prepare("Down Enter Esc Esc");
   Table before = reader::Settings().colours;
-  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours, before);
   // Colour grid: back to the category list with nothing changed.
   Prepare("Down Enter Enter Down Down Esc Esc");
   before = reader::Settings().colours;
-  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours, before);
 }
 
 TEST(ColourSetup, EndMovesToVisszaWithoutChoosingIt) {
   // End, then Up onto "Egyéb", which is then chosen and changed.
   Prepare("End Up Enter Enter Down Enter Esc");
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours[32] >> 4 & 7, 1);
   // Enter on "Vissza" closes.
   Prepare("End Enter");
-  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(RunSetup(), -1);
 }
 
 TEST(ColourSetup, LabelsFollowTheMenuAlignment) {
   Prepare("");
-  EXPECT_EQ(Run(), 124);
+  EXPECT_EQ(RunSetup(), 124);
   EXPECT_EQ(screen::CharAt(10, 52), 'E');
   EXPECT_EQ(screen::CharAt(19, 56), 'M');
   EXPECT_EQ(screen::CharAt(19, 59), 0x81);  // ü
 
   Prepare("");
   reader::Settings().menu_alignment = 2;
-  EXPECT_EQ(Run(), 124);
+  EXPECT_EQ(RunSetup(), 124);
   for (int row = 6; row <= 21; ++row) {
     if (row == 9) continue;
     EXPECT_NE(screen::CharAt(row, 50), ' ') << "row " << row;
@@ -187,7 +187,7 @@ TEST(ColourSetup, LabelsFollowTheMenuAlignment) {
 
 TEST(ColourSetup, TheBoxAndItsParts) {
   Prepare("");
-  EXPECT_EQ(Run(), 124);
+  EXPECT_EQ(RunSetup(), 124);
   const std::uint8_t* t = reader::Settings().colours.data();
   EXPECT_EQ(screen::CharAt(4, 13), 218);
   EXPECT_EQ(screen::CharAt(4, 68), 183);
@@ -211,7 +211,7 @@ TEST(ColourSetup, MonochromeDisplayModeOnlyRedraws) {
   // No box is drawn and no key is read: the title line and the backdrop are redrawn.
   Prepare("");
   reader::Settings().screen_mode = reader::kModeMono;
-  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(RunSetup(), -1);
   EXPECT_NE(screen::CharAt(4, 13), 218);
   EXPECT_NE(screen::CharAt(12, 15), 224);
   EXPECT_EQ(screen::CharAt(2, 1), 'K');
@@ -220,19 +220,19 @@ TEST(ColourSetup, MonochromeDisplayModeOnlyRedraws) {
 TEST(ColourSetup, MonochromeAdapterIgnoresTheMouse) {
   // A click on "Kisbetűk" does nothing; the keys still work.
   Prepare("click:L@55,11 wait:2 Down Down Enter Enter Down Enter Esc", screen::kAdapterMono);
-  ASSERT_EQ(Run(), -1);
+  ASSERT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours['A'] >> 4 & 7, 1);
   EXPECT_EQ(reader::Settings().colours['a'], 2);
 }
 
 TEST(ColourSetup, MouseChoosesOnTheColourAdapter) {
   // Click "Nagybetűk", then "Előtérszín", then colour 9 (right column, second row).
-  Prepare("click:L@55,12 click:L@55,7 click:L@30,15 Esc");
-  ASSERT_EQ(Run(), -1);
+  Prepare("click:L@55,12 wait:5 click:L@55,7 wait:5 click:L@30,15 wait:5 Esc");
+  ASSERT_EQ(RunSetup(), -1);
   EXPECT_EQ(reader::Settings().colours['A'] & 15, 9);
   // A right click closes the screen.
   Prepare("click:R@55,12");
-  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(RunSetup(), -1);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class Scroller : public ::testing::Test {
 };
 
 TEST_F(Scroller, EachPassShiftsTheBandAndEveryEighthPrintsTheNextCharacter) {
-  Start();
+  Start("wait:100");
   FillPattern();
   intro::ScrollerState state;
   for (int pass = 1; pass <= 9; ++pass) {
