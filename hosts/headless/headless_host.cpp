@@ -109,12 +109,13 @@ class HeadlessHost final : public pc::Host {
       if (next_ == events_.size()) {
         // The script is used up: the program ends when it still waits for input after the
         // grace frames (a loop that polls the keyboard port between retraces waits too).
-        // Keys still in the buffer of a program that reads them are input to come.
+        // Keys still in the buffer are input to come, for a program waiting for input, and
+        // for a program between retraces that reads its keys (the intro never does).
         const std::int64_t end_ns = script_end_ns_ + shift_ns_ + kScriptGraceFrames * pc::kFramePeriodNs;
-        const bool polling = for_input || now_ns_ - last_poll_ns_ <= 2 * pc::kFramePeriodNs;
-        const bool keys_to_read = KeyWaiting() && ReadsKeys();
-        if (polling && !keys_to_read && now_ns_ >= end_ns) StopWaiting();
-        if (for_input) deadline_ns = std::min(deadline_ns, std::max(end_ns, now_ns_));
+        const bool polling = now_ns_ - last_poll_ns_ <= 2 * pc::kFramePeriodNs;
+        const bool keys_to_come = KeyWaiting() && (for_input || ReadsKeys());
+        if ((for_input || polling) && !keys_to_come && now_ns_ >= end_ns) StopWaiting();
+        if (for_input && !keys_to_come) deadline_ns = std::min(deadline_ns, std::max(end_ns, now_ns_));
       }
       if (next_ < events_.size() && !HeldBack() && EventTime(next_) <= deadline_ns) {
         AdvanceTo(std::max(now_ns_, EventTime(next_)));
