@@ -343,3 +343,68 @@ TEST(MouseTracker, CellsToDriverUnitsAndButtons) {
 
 }  // namespace
 }  // namespace ttyhost
+
+namespace ttyhost {
+namespace {
+
+// A click whose press and release come in one read is held apart for the polling
+// program; a slow click passes straight through; later reports wait their turn.
+TEST(MouseReportQueue, FastClicksAreHeldApartInOrder) {
+  const InputEvent press = M(MouseButton::Left, true, false, 5, 5);
+  const InputEvent release = M(MouseButton::Left, false, false, 5, 5);
+  const InputEvent drag = M(MouseButton::Right, true, true, 6, 5);
+  MouseReportQueue q;
+  std::vector<InputEvent> out;
+  QueueMouseReport(q, press, 0, out);
+  QueueMouseReport(q, release, 0, out);
+  QueueMouseReport(q, drag, 0, out);
+  EXPECT_EQ(out, std::vector<InputEvent>{press});
+  EXPECT_EQ(NextMouseReportDue(q), kMinimumClickNs);
+  out.clear();
+  TakeDueMouseReports(q, kMinimumClickNs - 1, out);
+  EXPECT_TRUE(out.empty());
+  TakeDueMouseReports(q, kMinimumClickNs, out);
+  EXPECT_EQ(out, (std::vector<InputEvent>{release, drag}));
+  EXPECT_EQ(NextMouseReportDue(q), -1);
+
+  // A human click, 80 ms long: nothing held.
+  out.clear();
+  QueueMouseReport(q, press, 1'000'000'000, out);
+  QueueMouseReport(q, release, 1'080'000'000, out);
+  EXPECT_EQ(out, (std::vector<InputEvent>{press, release}));
+  EXPECT_EQ(NextMouseReportDue(q), -1);
+
+  // A second fast click right behind a held one keeps both presses visible.
+  out.clear();
+  const std::int64_t t = 2'000'000'000;
+  QueueMouseReport(q, press, t, out);
+  QueueMouseReport(q, release, t, out);
+  QueueMouseReport(q, press, t, out);
+  QueueMouseReport(q, release, t, out);
+  TakeDueMouseReports(q, t + 10 * kMinimumClickNs, out);
+  EXPECT_EQ(out, (std::vector<InputEvent>{press, release, press, release}));
+  ASSERT_EQ(q.held.size(), 0u);
+}
+
+TEST(MouseReportQueue, SecondPressWaitsOnlyForItsOwnRelease) {
+  const InputEvent press = M(MouseButton::Left, true, false, 5, 5);
+  const InputEvent release = M(MouseButton::Left, false, false, 5, 5);
+  MouseReportQueue q;
+  std::vector<InputEvent> out;
+  const std::int64_t t = 0;
+  QueueMouseReport(q, press, t, out);
+  QueueMouseReport(q, release, t, out);
+  QueueMouseReport(q, press, t, out);   // due with the first release
+  QueueMouseReport(q, release, t, out);  // due a minimum click later
+  out.clear();
+  TakeDueMouseReports(q, kMinimumClickNs, out);
+  EXPECT_EQ(out, (std::vector<InputEvent>{release, press}));
+  out.clear();
+  TakeDueMouseReports(q, 2 * kMinimumClickNs - 1, out);
+  EXPECT_TRUE(out.empty());
+  TakeDueMouseReports(q, 2 * kMinimumClickNs, out);
+  EXPECT_EQ(out, std::vector<InputEvent>{release});
+}
+
+}  // namespace
+}  // namespace ttyhost

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/render/render.h"
+#include "hosts/tty/tty_screen.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -70,21 +72,92 @@ std::string RightTrimmed(std::string s) {
   return s;
 }
 
-// Characters `first` to `first + count` of a UTF-8 line.
-std::string Columns(const std::string& line, int first, int count) {
+// The 80x25 screen as the headless .txt dump has it: 25 rows of text (blanks at the ends
+// dropped) and 25 rows of attributes in hex.
+struct Screen {
+  std::vector<std::string> text;
+  std::vector<std::string> attrs;
+  bool operator==(const Screen&) const = default;
+};
+
+std::string Joined(const Screen& s) {
   std::string out;
-  int col = 0;
-  for (std::size_t i = 0; i < line.size();) {
-    std::size_t len = 1;
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
-    if (col >= first && col < first + count) out.append(line, i, len);
-    ++col;
-    i += len;
-  }
+  for (const auto& r : s.text) out += "|" + r + "\n";
+  for (const auto& r : s.attrs) out += r + "\n";
   return out;
+}
+
+// A BIOS colour number from what the terminal was told: an ANSI colour (red and blue
+// swapped back), a 256-colour index or 24-bit colour.
+int BiosColourOf(const std::vector<int>& sgr, std::size_t& i) {
+  const int v = sgr[i];
+  if (v == 38 || v == 48) {
+    if (i + 2 < sgr.size() && sgr[i + 1] == 5) {
+      const int index = sgr[i + 2];
+      i += 2;
+      for (int b = 0; b < 16; ++b)
+        if (ttyhost::NearestXterm256(render::kTextPalette[b]) == index) return b;
+      return -1;
+    }
+    if (i + 4 < sgr.size() && sgr[i + 1] == 2) {
+      const auto rgb = static_cast<std::uint32_t>(sgr[i + 2] << 16 | sgr[i + 3] << 8 | sgr[i + 4]);
+      i += 4;
+      return ttyhost::NearestBiosColour(rgb);
+    }
+    return -1;
+  }
+  const int base = v % 10;
+  const bool bright = v >= 90;
+  return ttyhost::BiosToAnsi(base) + (bright ? 8 : 0);
+}
+
+// Replays capture-pane -e output: each cell's character and the attribute its colours
+// stand for (-1 where the pane has the terminal's own colours).
+struct PaneCell {
+  std::string ch = " ";
+  int attr = -1;
+};
+std::vector<std::vector<PaneCell>> ReplayCapture(const std::string& capture) {
+  std::vector<std::vector<PaneCell>> rows;
+  int fg = -1, bg = -1;
+  bool blink = false;
+  for (const std::string& line : SplitLines(capture)) {
+    std::vector<PaneCell> row;
+    for (std::size_t i = 0; i < line.size();) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      if (c == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
+        std::size_t j = i + 2;
+        std::vector<int> sgr{0};
+        while (j < line.size() && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';')) {
+          if (line[j] == ';') sgr.push_back(0);
+          else sgr.back() = sgr.back() * 10 + (line[j] - '0');
+          ++j;
+        }
+        if (j < line.size() && line[j] == 'm') {
+          for (std::size_t k = 0; k < sgr.size(); ++k) {
+            const int v = sgr[k];
+            if (v == 0) { fg = bg = -1; blink = false; }
+            else if (v == 5) blink = true;
+            else if (v == 25) blink = false;
+            else if (v == 39) fg = -1;
+            else if (v == 49) bg = -1;
+            else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 38) fg = BiosColourOf(sgr, k);
+            else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107) || v == 48) bg = BiosColourOf(sgr, k);
+          }
+        }
+        i = j + 1;
+        continue;
+      }
+      std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      PaneCell cell;
+      cell.ch = line.substr(i, len);
+      if (fg >= 0 && bg >= 0 && bg < 8) cell.attr = fg | bg << 4 | (blink ? 0x80 : 0);
+      row.push_back(cell);
+      i += len;
+    }
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 class TmuxSession {
@@ -103,16 +176,40 @@ class TmuxSession {
   bool started() const { return started_; }
   std::string Tmux(const std::string& args) { return Shell(Base() + " " + args + " 2>/dev/null"); }
   void SendKey(const std::string& key) { Tmux("send-keys -t 0 " + key); }
+  // Bytes as the terminal would send them (a mouse report), in one write.
+  void SendBytes(const std::string& bytes) {
+    std::string hex;
+    char buf[4];
+    for (unsigned char c : bytes) {
+      std::snprintf(buf, sizeof buf, " %02x", c);
+      hex += buf;
+    }
+    Tmux("send-keys -t 0 -H" + hex);
+  }
   std::string Format(const std::string& f) { return RightTrimmed(SplitLines(Tmux("display-message -p -t 0 " + Quote(f)) + "\n")[0]); }
   std::vector<std::string> Pane() { return SplitLines(Tmux("capture-pane -p -t 0")); }
 
-  // The centred 80x25 part of the pane, blanks at the line ends dropped.
-  std::vector<std::string> Screen() {
-    std::vector<std::string> pane = Pane();
+  // The centred 80x25 part of the pane.
+  ::Screen Screen() {
+    std::vector<std::vector<PaneCell>> pane = ReplayCapture(Tmux("capture-pane -p -e -N -t 0"));
     pane.resize(kPaneRows);
-    std::vector<std::string> rows;
-    for (int r = 0; r < 25; ++r) rows.push_back(RightTrimmed(Columns(pane[static_cast<std::size_t>(kRowOffset + r)], kColOffset, 80)));
-    return rows;
+    ::Screen screen;
+    for (int r = 0; r < 25; ++r) {
+      std::vector<PaneCell>& row = pane[static_cast<std::size_t>(kRowOffset + r)];
+      row.resize(kColOffset + 80);
+      std::string text, attrs;
+      for (int c = 0; c < 80; ++c) {
+        const PaneCell& cell = row[static_cast<std::size_t>(kColOffset + c)];
+        text += cell.ch;
+        char hex[4];
+        std::snprintf(hex, sizeof hex, cell.attr < 0 ? "??" : "%02X", cell.attr);
+        if (c) attrs += ' ';
+        attrs += hex;
+      }
+      screen.text.push_back(RightTrimmed(text));
+      screen.attrs.push_back(attrs);
+    }
+    return screen;
   }
 
  private:
@@ -132,11 +229,6 @@ bool WaitFor(F done) {
   return done();
 }
 
-std::string Joined(const std::vector<std::string>& rows) {
-  std::string s;
-  for (const auto& r : rows) s += "|" + r + "\n";
-  return s;
-}
 
 class TerminalScenario : public ::testing::Test {
  protected:
@@ -150,16 +242,18 @@ class TerminalScenario : public ::testing::Test {
     fs::copy(sample, issue_, fs::copy_options::recursive);
   }
 
-  // The headless screen after `keys`: the dump's 25 text rows.
-  std::vector<std::string> Headless(const std::string& keys) {
+  // The headless screen after `keys`: the dump's 25 text rows and 25 attribute rows.
+  Screen Headless(const std::string& keys) {
     const std::string dump = dir_ + "/dump.txt";
     kvtest::ProgramResult r = kvtest::RunProgram(
         "reader/kelvarondis8", {"--host=headless", "--issue=" + issue_, "--keys=" + keys, "--dump=" + dump, "s"});
     EXPECT_EQ(r.exit_code, 124) << r.err;
-    std::vector<std::string> rows = SplitLines(kvtest::ReadFile(dump));
-    rows.resize(25);
-    for (auto& row : rows) row = RightTrimmed(row);
-    return rows;
+    std::vector<std::string> lines = SplitLines(kvtest::ReadFile(dump));
+    lines.resize(51);
+    Screen screen;
+    for (int r = 0; r < 25; ++r) screen.text.push_back(RightTrimmed(lines[static_cast<std::size_t>(r)]));
+    for (int r = 26; r < 51; ++r) screen.attrs.push_back(lines[static_cast<std::size_t>(r)]);
+    return screen;
   }
 
   std::string ReaderCommand(const std::string& stty_before, const std::string& stty_after, const std::string& rc) {
@@ -183,7 +277,7 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
   ASSERT_TRUE(tmux.started());
 
   std::string script;
-  std::vector<std::string> expected = Headless(script);
+  Screen expected = Headless(script);
   ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == expected; }))
       << "expected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
   // The program runs on the alternate screen with mouse reporting on.
@@ -194,6 +288,21 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
     script += (script.empty() ? "" : " ") + token;
     expected = Headless(script);
     tmux.SendKey(tmux_key);
+    ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == expected; }))
+        << "after " << script << "\nexpected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
+  }
+
+  // Mouse clicks as SGR reports, press and release in one write: a left click on the
+  // entry at column 40, row 12 of the screen opens its menu; a right click goes back.
+  const std::vector<std::pair<std::string, std::string>> clicks = {
+      {"\x1b[<0;45;14M\x1b[<0;45;14m", "click:L@40,12"},
+      {"\x1b[<2;45;14M\x1b[<2;45;14m", "click:R@40,12"},
+  };
+  static_assert(kColOffset == 5 && kRowOffset == 2, "the clicks above are in pane cells");
+  for (const auto& [bytes, token] : clicks) {
+    script += " " + token;
+    expected = Headless(script);
+    tmux.SendBytes(bytes);
     ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == expected; }))
         << "after " << script << "\nexpected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
   }
@@ -213,7 +322,7 @@ TEST_F(TerminalScenario, TerminationRestoresTheTerminal) {
   const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
   TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc)));
   ASSERT_TRUE(tmux.started());
-  const std::vector<std::string> menu = Headless("");
+  const Screen menu = Headless("");
   ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == menu; })) << Joined(tmux.Screen());
   // The bracket keeps the pattern from matching the shell that runs pgrep.
   const std::string pid = RightTrimmed(Shell("pgrep -f " + Quote("[k]elvarondis8 --host=tty --issue=" + issue_)));
