@@ -123,7 +123,7 @@ class TtyHost final : public pc::Host {
   // input reached the machine.
   bool Pump(std::int64_t until_ns) {
     std::int64_t wake = until_ns;
-    for (std::int64_t t : {InputDeadline(queue_), NextReleaseDue(releases_)})
+    for (std::int64_t t : {InputDeadline(queue_), NextReleaseDue(releases_), NextMouseReportDue(mouse_queue_)})
       if (t >= 0 && (wake < 0 || t < wake)) wake = t;
     std::int64_t timeout_ns = 0;
     if (until_ns >= 0 && wake >= 0) timeout_ns = std::max<std::int64_t>(0, wake - NowNs());
@@ -144,6 +144,9 @@ class TtyHost final : public pc::Host {
     const std::int64_t now = NowNs();
     TakeInput(queue_, now, events);
     for (const InputEvent& e : events) delivered |= Deliver(e, now);
+    std::vector<InputEvent> mouse_reports;
+    TakeDueMouseReports(mouse_queue_, now, mouse_reports);
+    for (const InputEvent& e : mouse_reports) delivered |= ApplyMouse(e);
     std::vector<std::uint8_t> released;
     TakeDueReleases(releases_, now, released);
     for (std::uint8_t scan : released) {
@@ -178,15 +181,14 @@ class TtyHost final : public pc::Host {
         if (e.scan == 0) return false;
         pc::input::KeyUp(e.scan);
         return true;
-      case InputKind::Mouse:
-        if (!mouse_enabled_ || !mouse_area_valid_) return false;
-        {
-          const MouseTracker before = mouse_;
-          if (!ApplyMouseReport(mouse_, e, mouse_area_)) return false;
-          if (mouse_.x != before.x || mouse_.y != before.y) pc::input::MouseMoveTo(mouse_.x, mouse_.y);
-          if (mouse_.buttons != before.buttons) pc::input::MouseButtons(mouse_.buttons);
-        }
-        return true;
+      case InputKind::Mouse: {
+        if (!mouse_enabled_) return false;
+        std::vector<InputEvent> ready;
+        QueueMouseReport(mouse_queue_, e, now, ready);
+        bool delivered = false;
+        for (const InputEvent& r : ready) delivered |= ApplyMouse(r);
+        return delivered;
+      }
       case InputKind::CtrlBreak:
         pc::input::CtrlBreak();
         return true;
@@ -201,6 +203,16 @@ class TtyHost final : public pc::Host {
         return false;
     }
     return false;
+  }
+
+  // A mouse report to the driver: the pointer in driver units, then the buttons.
+  bool ApplyMouse(const InputEvent& report) {
+    if (!mouse_area_valid_) return false;
+    const MouseTracker before = mouse_;
+    if (!ApplyMouseReport(mouse_, report, mouse_area_)) return false;
+    if (mouse_.x != before.x || mouse_.y != before.y) pc::input::MouseMoveTo(mouse_.x, mouse_.y);
+    if (mouse_.buttons != before.buttons) pc::input::MouseButtons(mouse_.buttons);
+    return true;
   }
 
   bool HandleSignal(int sig) {
@@ -233,6 +245,9 @@ class TtyHost final : public pc::Host {
   }
 
   void Suspend() {
+    // Without a job-control shell nobody would continue a stopped process (the kernel
+    // drops the stop for an orphaned process group anyway): Ctrl+Z then does nothing.
+    if (::getpgrp() == ::getsid(0)) return;
     DrainReplies();
     term::Restore(true);
     continued_by_suspend_ = true;
@@ -350,6 +365,7 @@ class TtyHost final : public pc::Host {
   InputQueue queue_;
   ReleaseSchedule releases_;
   MouseTracker mouse_;
+  MouseReportQueue mouse_queue_;
   ScreenArea mouse_area_;
   bool mouse_area_valid_ = false;
   int replies_outstanding_ = 0;

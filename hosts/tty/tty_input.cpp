@@ -576,6 +576,34 @@ std::int64_t NextReleaseDue(const ReleaseSchedule& schedule) {
   return next;
 }
 
+namespace {
+int ButtonIndex(MouseButton b) { return b == MouseButton::Left ? 0 : b == MouseButton::Right ? 1 : -1; }
+}  // namespace
+
+void QueueMouseReport(MouseReportQueue& queue, const InputEvent& report, std::int64_t now_ns,
+                      std::vector<InputEvent>& out) {
+  const int b = ButtonIndex(report.button);
+  std::int64_t due = now_ns;
+  if (!queue.held.empty()) due = std::max(due, queue.held.back().second);
+  if (b >= 0 && !report.pressed && !report.motion) due = std::max(due, queue.pressed_ns[b] + kMinimumClickNs);
+  if (due <= now_ns && queue.held.empty()) {
+    out.push_back(report);
+  } else {
+    queue.held.emplace_back(report, due);
+  }
+  if (b >= 0 && report.pressed && !report.motion) queue.pressed_ns[b] = due;
+}
+
+void TakeDueMouseReports(MouseReportQueue& queue, std::int64_t now_ns, std::vector<InputEvent>& out) {
+  std::size_t n = 0;
+  while (n < queue.held.size() && queue.held[n].second <= now_ns) out.push_back(queue.held[n++].first);
+  queue.held.erase(queue.held.begin(), queue.held.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+std::int64_t NextMouseReportDue(const MouseReportQueue& queue) {
+  return queue.held.empty() ? -1 : queue.held.front().second;
+}
+
 bool ApplyMouseReport(MouseTracker& mouse, const InputEvent& report, const ScreenArea& area) {
   if (report.kind != InputKind::Mouse) return false;
   if (report.button == MouseButton::WheelUp || report.button == MouseButton::WheelDown) return false;

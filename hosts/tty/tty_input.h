@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ttyhost {
@@ -83,6 +84,25 @@ void NoteKeyPress(ReleaseSchedule& schedule, const InputEvent& key, bool protoco
 void TakeDueReleases(ReleaseSchedule& schedule, std::int64_t now_ns, std::vector<std::uint8_t>& out);
 // The next due time, or -1.
 std::int64_t NextReleaseDue(const ReleaseSchedule& schedule);
+
+// Mouse reports on their way to the driver. A program reads the buttons by polling
+// (INT 33h function 3), so a release that comes hard on its press (both in one read, as
+// a pasted or scripted click does) is held back until the press has been visible for
+// kMinimumClickNs; later reports queue behind it, in order.
+inline constexpr std::int64_t kMinimumClickNs = 50'000'000;
+
+struct MouseReportQueue {
+  std::vector<std::pair<InputEvent, std::int64_t>> held;  // report, when it is due
+  std::int64_t pressed_ns[2] = {-kMinimumClickNs, -kMinimumClickNs};  // left, right
+};
+
+// A report that arrived at `now_ns`: to `out` at once, or held back.
+void QueueMouseReport(MouseReportQueue& queue, const InputEvent& report, std::int64_t now_ns,
+                      std::vector<InputEvent>& out);
+// Moves the held reports that are due at `now_ns` to `out`.
+void TakeDueMouseReports(MouseReportQueue& queue, std::int64_t now_ns, std::vector<InputEvent>& out);
+// When the next held report is due, or -1.
+std::int64_t NextMouseReportDue(const MouseReportQueue& queue);
 
 // The INT 33h driver's view of the terminal's mouse.
 struct MouseTracker {
