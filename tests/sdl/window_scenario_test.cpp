@@ -115,10 +115,12 @@ echo $? >exit-code
   // Its name is told on standard error.
   EXPECT_NE(kvtest::ReadFile(dir + "/window.err").find(fs::path(shot).filename().string()), std::string::npos);
 
+  // A second of waiting at the end lets the article open before the headless host's
+  // final picture.
   const std::string headless_png = dir + "/headless.png";
   const kvtest::ProgramResult r = kvtest::RunProgram(
       "reader/kelvarondis9",
-      {"--host=headless", "--issue=" + issue, "--keys=Space Down Down mouse:40,9 Up Enter", "--dump=" + headless_png, "s"});
+      {"--host=headless", "--issue=" + issue, "--keys=Space Down Down mouse:40,9 Up Enter wait:70", "--dump=" + headless_png, "s"});
   ASSERT_EQ(r.exit_code, 124) << r.err;
 
   Picture window, headless;
