@@ -1,0 +1,25 @@
+#!/bin/sh
+# Idle cost of the terminal host: the reader waiting in its menu in a real terminal
+# (a detached tmux session), CPU time measured from /proc/PID/schedstat.
+# Not a test: a measurement to run by hand.
+#   tests/tty/measure_idle_cpu.sh BUILD_DIR [SECONDS] [PROGRAM]
+set -eu
+build=${1:?usage: measure_idle_cpu.sh BUILD_DIR [SECONDS] [PROGRAM]}
+seconds=${2:-20}
+program=${3:-reader/kelvarondis9}
+sock=kv-idle-$$
+tmux -f /dev/null -L "$sock" new-session -d -x 100 -y 30 "$build/$program --host=tty s; sleep 60"
+trap 'tmux -L "$sock" kill-server 2>/dev/null || true' EXIT
+sleep 1
+# The issue IX reader shows its title picture until a key is pressed.
+tmux -L "$sock" send-keys Space
+sleep 1
+pid=$(pgrep -f "^$build/$program --host=tty" | head -1)
+[ -n "$pid" ] || { echo "the program is not running" >&2; exit 1; }
+start=$(cut -d' ' -f1 "/proc/$pid/schedstat")
+wakes_start=$(cut -d' ' -f3 "/proc/$pid/schedstat")
+sleep "$seconds"
+end=$(cut -d' ' -f1 "/proc/$pid/schedstat")
+wakes_end=$(cut -d' ' -f3 "/proc/$pid/schedstat")
+awk -v a="$start" -v b="$end" -v s="$seconds" -v w=$((wakes_end - wakes_start)) 'BEGIN {
+  printf "CPU %.3f ms in %d s: %.4f %% of one core, %d wake-ups\n", (b - a) / 1e6, s, (b - a) / (s * 1e7), w }'
