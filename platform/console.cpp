@@ -123,7 +123,6 @@ std::uint8_t ReadKey() {
   while (!detail::WaitForInput(ConsoleKeyPending)) {
   }
   HandleBreak();
-  detail::NoteInputActivity();
   Keyboard& kb = detail::State().keyboard;
   if (kb.pending_scan) {
     kb.pending_scan = false;

@@ -53,7 +53,6 @@ bool BiosKeyAvailable() { return detail::PollInput(detail::PollService::BiosKey,
 std::uint16_t BiosReadKey() {
   while (!detail::WaitForInput(KeyWaiting)) {
   }
-  detail::NoteInputActivity();
   return TakeKey();
 }
 

@@ -17,9 +17,6 @@ Host* g_host = nullptr;
 std::int64_t g_virtual_now_ns = 0;
 // The frame in which each polling service last answered "nothing"; -1 never.
 std::array<std::int64_t, static_cast<int>(detail::PollService::Count)> g_idle_frame{};
-// The frame in which input was last seen (a poll found some, or a key was read).
-constexpr std::int64_t kNoInputYet = -2;
-std::int64_t g_input_frame = kNoInputYet;
 
 }  // namespace
 
@@ -60,30 +57,19 @@ void RingBell() {
 
 void ResetPolling() {
   g_idle_frame.fill(-1);
-  g_input_frame = kNoInputYet;
 }
-
-void NoteInputActivity() { g_input_frame = FrameNumber(); }
 
 bool PollInput(PollService service, bool (*pending)()) {
   HostPoll();
-  if (pending()) {
-    NoteInputActivity();
-    return true;
-  }
+  if (pending()) return true;
   PrinterEndJob();
   auto& idle = g_idle_frame[static_cast<int>(service)];
   const std::int64_t frame = FrameNumber();
   if (idle == frame) {
-    // The loop has been idle for a whole frame since its last input: it waits for
-    // input. Right after input it is still finishing that pass (looking at the mouse
-    // after a key), and the wait is only for the display's next frame.
-    const bool idle_frame_passed = frame >= g_input_frame + 2;
-    HostWaitUntil(NextFrameStartNs(), idle_frame_passed ? WaitReason::Input : WaitReason::Display);
-    if (pending()) {
-      NoteInputActivity();
-      return true;
-    }
+    // The loop has polled this service in vain twice within a frame: it waits for input
+    // or the next frame, whichever comes first.
+    HostWaitUntil(NextFrameStartNs(), WaitReason::Input);
+    if (pending()) return true;
   }
   idle = FrameNumber();
   return false;

@@ -27,8 +27,6 @@ enum class PollService : std::uint8_t { KeyPressed, BiosKey, Mouse, Port60, Coun
 // program has gone back to waiting for input.
 bool PollInput(PollService service, bool (*pending)());
 
-// Input was taken (a key read): the loop is busy with input, not idle.
-void NoteInputActivity();
 
 // One step of a blocking read: deliver events, and when `pending` is still false wait
 // for the next frame or for input. Returns `pending()` afterwards.

@@ -148,10 +148,10 @@ TEST_F(InputTest, AClickAFrameAfterTheKeyLandsInTheSamePass) {
   EXPECT_EQ(pc::ReadKey(), pc::kScanDown);
 }
 
-// Right after input the loop is still finishing its pass: those waits are for the display
-// only, so a host whose input has run out does not take them as the program waiting for
-// more. Once a whole frame has gone by without input, the loop waits for input.
-TEST_F(InputTest, WaitsRightAfterInputAreForTheDisplayThenForInput) {
+// Every wait of a polling loop is a wait for input, also right after a key: a host answers
+// it as soon as input arrives, and the headless host's grace frames cover a loop that is
+// still finishing its pass after the script's last key.
+TEST_F(InputTest, PollingWaitsAreWaitsForInput) {
   pc::input::KeyDown(pc::kScanEsc, 27);
   ASSERT_TRUE(pc::KeyPressed());
   EXPECT_EQ(pc::ReadKey(), 27);
@@ -162,8 +162,7 @@ TEST_F(InputTest, WaitsRightAfterInputAreForTheDisplayThenForInput) {
   }
   std::vector<pc::WaitReason> reasons;
   for (const Wait& w : host.waits) reasons.push_back(w.reason);
-  EXPECT_EQ(reasons, (std::vector<pc::WaitReason>{pc::WaitReason::Display, pc::WaitReason::Display,
-                                                  pc::WaitReason::Input}));
+  EXPECT_EQ(reasons, std::vector<pc::WaitReason>(3, pc::WaitReason::Input));
 }
 
 TEST_F(InputTest, InputArrivingDuringThePollWaitIsAnsweredAtOnce) {
