@@ -72,6 +72,20 @@ std::string RightTrimmed(std::string s) {
   return s;
 }
 
+// Characters `first` to `first + count` of a UTF-8 line.
+std::string Columns(const std::string& line, int first, int count) {
+  std::string out;
+  int col = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (col >= first && col < first + count) out.append(line, i, len);
+    ++col;
+    i += len;
+  }
+  return out;
+}
+
 // The 80x25 screen as the headless .txt dump has it: 25 rows of text (blanks at the ends
 // dropped) and 25 rows of attributes in hex.
 struct Screen {
@@ -116,10 +130,12 @@ int BiosColourOf(const std::vector<int>& sgr, std::size_t& i) {
 struct PaneCell {
   std::string ch = " ";
   int attr = -1;
+  bool coloured = false;  // in colours of the program's, not the terminal's own
 };
 std::vector<std::vector<PaneCell>> ReplayCapture(const std::string& capture) {
   std::vector<std::vector<PaneCell>> rows;
   int fg = -1, bg = -1;
+  bool fg_set = false, bg_set = false;
   bool blink = false;
   for (const std::string& line : SplitLines(capture)) {
     std::vector<PaneCell> row;
@@ -136,13 +152,13 @@ std::vector<std::vector<PaneCell>> ReplayCapture(const std::string& capture) {
         if (j < line.size() && line[j] == 'm') {
           for (std::size_t k = 0; k < sgr.size(); ++k) {
             const int v = sgr[k];
-            if (v == 0) { fg = bg = -1; blink = false; }
+            if (v == 0) { fg = bg = -1; fg_set = bg_set = blink = false; }
             else if (v == 5) blink = true;
             else if (v == 25) blink = false;
-            else if (v == 39) fg = -1;
-            else if (v == 49) bg = -1;
-            else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 38) fg = BiosColourOf(sgr, k);
-            else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107) || v == 48) bg = BiosColourOf(sgr, k);
+            else if (v == 39) { fg = -1; fg_set = false; }
+            else if (v == 49) { bg = -1; bg_set = false; }
+            else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 38) { fg = BiosColourOf(sgr, k); fg_set = true; }
+            else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107) || v == 48) { bg = BiosColourOf(sgr, k); bg_set = true; }
           }
         }
         i = j + 1;
@@ -152,6 +168,7 @@ std::vector<std::vector<PaneCell>> ReplayCapture(const std::string& capture) {
       PaneCell cell;
       cell.ch = line.substr(i, len);
       if (fg >= 0 && bg >= 0 && bg < 8) cell.attr = fg | bg << 4 | (blink ? 0x80 : 0);
+      cell.coloured = fg_set || bg_set;
       row.push_back(cell);
       i += len;
     }
@@ -232,9 +249,11 @@ bool WaitFor(F done) {
 
 class TerminalScenario : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Prepare("issue-viii"); }
+
+  void Prepare(const std::string& sample_name) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string sample = BuildDir() + "/issue-viii";
+    const std::string sample = BuildDir() + "/" + sample_name;
     ASSERT_TRUE(fs::is_directory(sample)) << sample << " missing: build kv_sample_issues";
     // One directory per test: CTest may run them side by side.
     dir_ = kvtest::ScratchDir(std::string("tty-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -243,10 +262,10 @@ class TerminalScenario : public ::testing::Test {
   }
 
   // The headless screen after `keys`: the dump's 25 text rows and 25 attribute rows.
-  Screen Headless(const std::string& keys) {
+  Screen Headless(const std::string& keys, const std::string& program = "reader/kelvarondis8") {
     const std::string dump = dir_ + "/dump.txt";
     kvtest::ProgramResult r = kvtest::RunProgram(
-        "reader/kelvarondis8", {"--host=headless", "--issue=" + issue_, "--keys=" + keys, "--dump=" + dump, "s"});
+        program, {"--host=headless", "--issue=" + issue_, "--keys=" + keys, "--dump=" + dump, "s"});
     EXPECT_EQ(r.exit_code, 124) << r.err;
     std::vector<std::string> lines = SplitLines(kvtest::ReadFile(dump));
     lines.resize(51);
@@ -256,8 +275,9 @@ class TerminalScenario : public ::testing::Test {
     return screen;
   }
 
-  std::string ReaderCommand(const std::string& stty_before, const std::string& stty_after, const std::string& rc) {
-    return "stty -g > " + Quote(stty_before) + "; " + Quote(BuildDir() + "/reader/kelvarondis8") +
+  std::string ReaderCommand(const std::string& stty_before, const std::string& stty_after, const std::string& rc,
+                            const std::string& program = "reader/kelvarondis8") {
+    return "stty -g > " + Quote(stty_before) + "; " + Quote(BuildDir() + "/" + program) +
            " --host=tty --issue=" + Quote(issue_) + " s; echo $? > " + Quote(rc) + "; stty -g > " +
            Quote(stty_after) + "; exec sleep 60";
   }
@@ -332,6 +352,77 @@ TEST_F(TerminalScenario, TerminationRestoresTheTerminal) {
   EXPECT_EQ(kvtest::ReadFile(rc), "143\n");
   EXPECT_EQ(kvtest::ReadFile(before), kvtest::ReadFile(after));
   EXPECT_EQ(tmux.Format("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "001");
+}
+
+}  // namespace
+
+namespace {
+
+class IssueNineScenario : public TerminalScenario {
+ protected:
+  void SetUp() override { Prepare("issue-ix"); }
+};
+
+bool IsHalfBlock(const std::string& ch) { return ch == "▀" || ch == "▄" || ch == "▌" || ch == "▐" || ch == "█"; }
+
+// The issue IX reader starts with its title picture: drawn in half blocks inside the
+// largest 4:3 area of the pane. After a key the menu comes; its backdrop text is a
+// random choice, so the title line and the menu box are compared with the headless dump.
+TEST_F(IssueNineScenario, TitlePictureInHalfBlocksThenTheMenu) {
+  const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
+  TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc, "reader/kelvarondis9")));
+  ASSERT_TRUE(tmux.started());
+
+  // 90x29 cells: the picture is 77x29 cells from column 7 (1-based).
+  constexpr int kLeft = 6, kWidth = 77;
+  int blocks = 0, coloured = 0, outside = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    blocks = coloured = outside = 0;
+    const auto pane = ReplayCapture(tmux.Tmux("capture-pane -p -e -N -t 0"));
+    for (const auto& row : pane)
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const bool inside = static_cast<int>(c) >= kLeft && static_cast<int>(c) < kLeft + kWidth;
+        if (inside && IsHalfBlock(row[c].ch)) ++blocks;
+        if (inside && row[c].coloured) ++coloured;
+        if (!inside && (row[c].ch != " " || row[c].coloured)) ++outside;
+      }
+    // Every cell of the area in the picture's colours, edges in half blocks.
+    return coloured == kWidth * kPaneRows && blocks > 50;
+  })) << coloured << " cells coloured, " << blocks << " half blocks";
+  EXPECT_EQ(outside, 0);
+
+  tmux.SendKey("Space");
+  const Screen expected = Headless("Space", "reader/kelvarondis9");
+  // The box: from its top-left corner to its bottom-right one.
+  int top = -1, bottom = -1, left = -1, width = 0;
+  for (int r = 0; r < 25; ++r) {
+    const std::string& row = expected.text[static_cast<std::size_t>(r)];
+    for (int c = 0; c < 80; ++c) {
+      const std::string ch = Columns(row, c, 1);
+      if (ch == "┌" && top < 0) top = r, left = c;
+      if (ch == "╖" && top == r) width = c - left + 1;
+      if (ch == "╘") bottom = r;
+    }
+  }
+  ASSERT_GE(top, 0);
+  ASSERT_GT(bottom, top);
+  ASSERT_GT(width, 2);
+  auto menu_part = [&](const Screen& s) {
+    std::vector<std::string> part{s.text[0], s.attrs[0]};
+    for (int r = top; r <= bottom; ++r) {
+      part.push_back(Columns(s.text[static_cast<std::size_t>(r)], left, width));
+      part.push_back(s.attrs[static_cast<std::size_t>(r)].substr(static_cast<std::size_t>(left) * 3,
+                                                                 static_cast<std::size_t>(width) * 3 - 1));
+    }
+    return part;
+  };
+  ASSERT_TRUE(WaitFor([&] { return menu_part(tmux.Screen()) == menu_part(expected); }))
+      << "expected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
+
+  tmux.SendKey("Escape");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
+  EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
+  EXPECT_EQ(kvtest::ReadFile(before), kvtest::ReadFile(after));
 }
 
 }  // namespace
