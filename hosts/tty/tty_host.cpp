@@ -138,7 +138,7 @@ class TtyHost final : public pc::Host {
     if (ready > 0 && (fds[1].revents & POLLIN)) {
       while (const int sig = term::TakeSignal()) delivered |= HandleSignal(sig);
     }
-    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadTerminal();
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadTerminal(fds[0].revents);
 
     std::vector<InputEvent> events;
     const std::int64_t now = NowNs();
@@ -156,14 +156,17 @@ class TtyHost final : public pc::Host {
     return delivered;
   }
 
-  void ReadTerminal() {
+  void ReadTerminal(short revents) {
     char buf[4096];
     const ssize_t n = ::read(term::InputFd(), buf, sizeof buf);
     if (n > 0) {
+      empty_reads_ = 0;
       FeedInput(queue_, std::string_view(buf, static_cast<std::size_t>(n)), NowNs());
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      HangUp();
+      return;
     }
+    // End of input on a terminal is a hang-up; so is input that is ready yet never there.
+    if (n == 0) ++empty_reads_;
+    if ((n == 0 && (revents & (POLLHUP | POLLERR))) || (n < 0 && errno == EIO) || empty_reads_ > 100) HangUp();
   }
 
   [[noreturn]] void HangUp() {
@@ -369,6 +372,7 @@ class TtyHost final : public pc::Host {
   ScreenArea mouse_area_;
   bool mouse_area_valid_ = false;
   int replies_outstanding_ = 0;
+  int empty_reads_ = 0;
 
   WriterState writer_;
   CellGrid grid_;

@@ -23,6 +23,8 @@ constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
 // The keyboard protocol: disambiguate (1) and report event types (2).
 constexpr char kKeyboardPush[] = "\x1b[>3u";
 constexpr char kKeyboardPop[] = "\x1b[<u";
+// The same flags set on the entry already pushed (after a stop from outside).
+constexpr char kKeyboardSet[] = "\x1b[=3;1u";
 constexpr char kAltScreenOn[] = "\x1b[?1049h";
 constexpr char kAltScreenOff[] = "\x1b[?1049l";
 // End of a synchronised update cut short, default colours, the terminal's own cursor
@@ -253,8 +255,17 @@ void Restore(bool keep_handlers) {
 }
 
 void Reenter() {
-  if (!g_term.open || g_active) return;
-  ApplyModes();
+  if (!g_term.open) return;
+  if (!g_active) {
+    ApplyModes();
+    return;
+  }
+  // Stopped and continued from outside: the modes were never restored, but the shell may
+  // have changed them meanwhile. The alternate screen is not entered again, which would
+  // overwrite the normal screen's saved cursor.
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.raw);
+  if (g_mouse) RawWrite(kMouseOn);
+  if (g_keyboard) RawWrite(kKeyboardSet);
 }
 
 void StopProcess() {

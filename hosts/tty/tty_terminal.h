@@ -42,8 +42,9 @@ void QuerySize(int& cols, int& rows);
 // discarding unread input. `keep_handlers` leaves the signal handlers (for a suspend).
 // Safe to call more than once.
 void Restore(bool keep_handlers);
-// After a suspend or a stop: raw mode, mouse, keyboard flags and the alternate screen as
-// they were before Restore(true).
+// After a suspend: raw mode, mouse, keyboard flags and the alternate screen as they were
+// before Restore(true). After a stop from outside (no Restore): raw mode and the input
+// modes applied again.
 void Reenter();
 // Stops the process the way Ctrl+Z does in a shell (the terminal already restored).
 void StopProcess();
