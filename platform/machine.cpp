@@ -69,9 +69,11 @@ bool PollInput(PollService service, bool (*pending)()) {
     // The loop has polled this service in vain twice within a frame: it waits for input
     // or the next frame, whichever comes first.
     HostWaitUntil(NextFrameStartNs(), WaitReason::Input);
-    if (pending()) return true;
+    // The wait is the loop's pause; its next poll in the new frame counts as its first.
+    idle = -1;
+    return pending();
   }
-  idle = FrameNumber();
+  idle = frame;
   return false;
 }
 

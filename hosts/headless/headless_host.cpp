@@ -97,9 +97,11 @@ class HeadlessHost final : public pc::Host {
 
   std::int64_t NowNs() override { return now_ns_; }
 
+  // A poll delivers the input that is due; dumps wait for the program's next wait, so
+  // that they never show a pass half done.
   void Poll() override {
     last_poll_ns_ = now_ns_;
-    DeliverDue();
+    DeliverDue(false);
   }
 
   void WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) override {
@@ -177,10 +179,13 @@ class HeadlessHost final : public pc::Host {
   }
 
   // Delivers every event due by now, in order; true when one of them was input. An event
-  // delivered late (a key held back) moves every later event by as much.
-  bool DeliverDue() {
+  // delivered late (a key held back, a dump after input) moves every later event by as much.
+  bool DeliverDue(bool dumps = true) {
     bool input = false;
     while (next_ < events_.size() && EventTime(next_) <= now_ns_ && !HeldBack()) {
+      // A dump due together with input waits for the program to take that input: it is
+      // written at the next wait, so it shows what the input did.
+      if ((input || !dumps) && events_[next_].kind == ScriptEvent::Kind::Dump) break;
       shift_ns_ += now_ns_ - EventTime(next_);
       // Move on first: delivering Ctrl-Break may end the program from inside.
       const ScriptEvent& e = events_[next_++];

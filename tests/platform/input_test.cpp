@@ -127,11 +127,11 @@ TEST_F(InputTest, ASecondIdlePollInTheSameFrameWaitsForTheNextFrame) {
   EXPECT_EQ(host.waits.size(), 1u);
   EXPECT_FALSE(PollMouse());
   EXPECT_EQ(host.waits.size(), 2u);
-  // A busy loop costs one wait per frame, one frame per wait (its first poll in this frame
-  // answers at once).
+  // A busy loop costs one wait per frame, one frame per wait: after a wait, its first poll
+  // in the new frame answers at once and the second waits again.
   for (int i = 0; i < 100; ++i) pc::KeyPressed();
-  EXPECT_EQ(host.waits.size(), 2u + 99u);
-  EXPECT_EQ(pc::FrameNumber(), 2 + 99);
+  EXPECT_EQ(host.waits.size(), 2u + 50u);
+  EXPECT_EQ(pc::FrameNumber(), 2 + 50);
   for (std::size_t i = 1; i < host.waits.size(); ++i)
     EXPECT_EQ(host.waits[i].deadline_ns, host.waits[i - 1].deadline_ns + pc::kFramePeriodNs);
 }
@@ -162,7 +162,7 @@ TEST_F(InputTest, PollingWaitsAreWaitsForInput) {
   }
   std::vector<pc::WaitReason> reasons;
   for (const Wait& w : host.waits) reasons.push_back(w.reason);
-  EXPECT_EQ(reasons, std::vector<pc::WaitReason>(3, pc::WaitReason::Input));
+  EXPECT_EQ(reasons, std::vector<pc::WaitReason>(2, pc::WaitReason::Input));
 }
 
 TEST_F(InputTest, InputArrivingDuringThePollWaitIsAnsweredAtOnce) {
