@@ -1,6 +1,8 @@
 // Test support: the headless host in-process, screen rows, scratch files, program runs.
 #include "tests/support/machine_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -88,7 +90,17 @@ std::string ScreenRow(int row) {
 }
 
 std::string ScratchDir(const std::string& name) {
-  fs::path dir = fs::path(BuildDir()) / "test-scratch" / name;
+  // CTest runs tests in parallel, each in a process of its own: the running test's name
+  // keeps two tests that ask for the same folder apart.
+  std::string folder = name;
+  if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    folder += std::string("-") + test->test_suite_name() + "." + test->name();
+    for (char& c : folder)
+      if (c == '/') c = '_';
+  } else {
+    folder += "-" + std::to_string(getpid());
+  }
+  fs::path dir = fs::path(BuildDir()) / "test-scratch" / folder;
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir);

@@ -27,7 +27,8 @@ int RunUntilHalt(const std::function<void()>& body);
 std::vector<std::string> ScreenRows();
 std::string ScreenRow(int row);
 
-// A scratch directory under the build tree, emptied first; returned as an absolute path.
+// A scratch directory under the build tree, emptied first, of its own for the running test
+// (tests run in parallel); returned as an absolute path.
 std::string ScratchDir(const std::string& name);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
