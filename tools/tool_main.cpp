@@ -19,6 +19,11 @@ constexpr Verb kVerbs[] = {
     {"decode", "decode IN.DAT [OUT.txt]   an article file back to UTF-8 text", tool::VerbDecode},
     {"pcx", "pcx IN.png OUT.PCX        any PNG to a 320x200 256-colour PCX picture", tool::VerbPcx},
     {"png", "png IN.PCX OUT.png        a PCX picture to PNG", tool::VerbPng},
+    {"check", "check DIR [--issue=ix|viii]\n"
+              "                            whether an issue directory holds every file, readable\n"
+              "                            (exit code 0 all is well, 1 problems, 2 usage)", tool::VerbCheck},
+    {"export", "export DIR OUT [--issue=ix|viii]\n"
+               "                            the issue as a static web site in OUT", tool::VerbExport},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -13,5 +13,7 @@ int VerbEncode(const Args& args);  // encode IN.txt OUT.DAT
 int VerbDecode(const Args& args);  // decode IN.DAT [OUT.txt]
 int VerbPcx(const Args& args);     // pcx IN.png OUT.PCX
 int VerbPng(const Args& args);     // png IN.PCX OUT.png
+int VerbCheck(const Args& args);   // check DIR [--issue=ix|viii]
+int VerbExport(const Args& args);  // export DIR OUT [--issue=ix|viii]
 
 }  // namespace tool
