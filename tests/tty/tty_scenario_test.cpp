@@ -391,8 +391,19 @@ TEST_F(IssueNineScenario, TitlePictureInHalfBlocksThenTheMenu) {
   })) << coloured << " cells coloured, " << blocks << " half blocks";
   EXPECT_EQ(outside, 0);
 
-  tmux.SendKey("Space");
-  const Screen expected = Headless("Space", "reader/kelvarondis9");
+  // The picture show takes its key once the picture is in: Space is pressed when the
+  // pane has stopped changing, and again while the picture stays (an early key may be
+  // dropped; Space means nothing in the menu).
+  std::string last;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string now = tmux.Tmux("capture-pane -p -e -N -t 0");
+    const bool still = now == last;
+    last = now;
+    if (!still) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return tmux.Tmux("capture-pane -p -e -N -t 0") == now;
+  }));
+  const Screen expected = Headless("wait:300 Space", "reader/kelvarondis9");
   // The box: from its top-left corner to its bottom-right one.
   int top = -1, bottom = -1, left = -1, width = 0;
   for (int r = 0; r < 25; ++r) {
@@ -416,8 +427,19 @@ TEST_F(IssueNineScenario, TitlePictureInHalfBlocksThenTheMenu) {
     }
     return part;
   };
-  ASSERT_TRUE(WaitFor([&] { return menu_part(tmux.Screen()) == menu_part(expected); }))
-      << "expected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
+  auto next_space = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] {
+    const Screen now = tmux.Screen();
+    if (menu_part(now) == menu_part(expected)) return true;
+    int blocks_now = 0;
+    for (const std::string& row : now.text)
+      for (int c = 0; c < 80; ++c) blocks_now += IsHalfBlock(Columns(row, c, 1)) ? 1 : 0;
+    if (blocks_now > 50 && std::chrono::steady_clock::now() >= next_space) {  // still the picture
+      tmux.SendKey("Space");
+      next_space = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    }
+    return false;
+  })) << "expected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
 
   tmux.SendKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
