@@ -115,6 +115,7 @@ class SdlHost final : public pc::Host {
   int upscaled_w_ = 0, upscaled_h_ = 0;
   bool upscaled_stale_ = true;
   bool can_upscale_ = false;
+  bool software_renderer_ = false;
   int max_texture_w_ = 0, max_texture_h_ = 0;
   Fit fit_;
   Rect viewport_;
@@ -192,6 +193,7 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   SDL_RendererInfo rinfo;
   if (SDL_GetRendererInfo(renderer_, &rinfo) == 0) {
     can_upscale_ = (rinfo.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    software_renderer_ = rinfo.name != nullptr && std::string(rinfo.name) == "software";
     max_texture_w_ = rinfo.max_texture_width > 0 ? rinfo.max_texture_width : 4096;
     max_texture_h_ = rinfo.max_texture_height > 0 ? rinfo.max_texture_height : 4096;
   }
@@ -317,6 +319,7 @@ void SdlHost::PresentIfDue() {
                                    image_.height);
       if (texture_ == nullptr) return;
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // opaque: a copy, not a blend
       texture_w_ = image_.width;
       texture_h_ = image_.height;
     }
@@ -366,21 +369,34 @@ void SdlHost::Draw() {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   viewport_ = ComputeViewport(out_w, out_h, texture_w_, texture_h_, fit_);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // The bars are black; a screen that fills the window covers everything anyway.
+  if (viewport_.x != 0 || viewport_.y != 0 || viewport_.w != out_w || viewport_.h != out_h) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Rect dst{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
   SDL_Texture* source = texture_;
   // A picture stretched by a fraction is first enlarged by whole multiples (each pixel a
-  // sharp block), then smoothed down to the viewport: no uneven rows, no blur.
+  // sharp block), then smoothed to the viewport: no uneven rows, little blur. Enlarged
+  // past the viewport and smoothed down is the sharpest; SDL's software renderer enlarges
+  // less, to twice or more below the viewport, and smooths up, at half the cost.
   const bool whole = viewport_.w % texture_w_ == 0 && viewport_.h % texture_h_ == 0;
   if (!whole && can_upscale_) {
-    const int kx = std::clamp((viewport_.w + texture_w_ - 1) / texture_w_, 1, max_texture_w_ / texture_w_);
-    const int ky = std::clamp((viewport_.h + texture_h_ - 1) / texture_h_, 1, max_texture_h_ / texture_h_);
+    auto factor = [this](int view, int size, int max_size) {
+      int k = (view + size - 1) / size;
+      if (software_renderer_ && view / size >= 2) k = view / size;
+      return std::clamp(k, 1, std::max(1, max_size / size));
+    };
+    const int kx = factor(viewport_.w, texture_w_, max_texture_w_);
+    const int ky = factor(viewport_.h, texture_h_, max_texture_h_);
     const int uw = texture_w_ * kx, uh = texture_h_ * ky;
     if (upscaled_ == nullptr || upscaled_w_ != uw || upscaled_h_ != uh) {
       if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
       upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, uw, uh);
-      if (upscaled_ != nullptr) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+      if (upscaled_ != nullptr) {
+        SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(upscaled_, SDL_BLENDMODE_NONE);
+      }
       upscaled_w_ = uw;
       upscaled_h_ = uh;
       upscaled_stale_ = true;
