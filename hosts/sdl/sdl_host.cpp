@@ -10,8 +10,11 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -40,6 +43,19 @@ constexpr int kBeepRate = 48000;
 constexpr int kBeepHz = 896;
 constexpr int kBeepFrames = kBeepRate / 4;
 constexpr std::int16_t kBeepLevel = 6000;
+
+// A signal that asks the program to end (SIGINT, SIGTERM, SIGHUP): taken at the next
+// poll, through the exit chain, with the shell's exit code for it (128 + the signal).
+volatile std::sig_atomic_t g_end_signal = 0;
+extern "C" void NoteEndSignal(int sig) { g_end_signal = sig; }
+
+void CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
 
 std::string WindowTitle(const launch::Options& options, const launch::ProgramInfo& info) {
   std::string title = info.title != nullptr ? info.title : "Kelvarondis";
@@ -161,6 +177,9 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   SDL_SetHint(SDL_HINT_APP_NAME, info.title != nullptr ? info.title : "Kelvarondis");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL would turn these signals into the quit event of a closed window (exit code 0).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  CatchEndSignals();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -420,6 +439,7 @@ bool SdlHost::PumpEvents() {
   // The program reads the buttons' state, not their events: a press stays down for two
   // frames at least, even when its release came at once (a tap on a touchpad), so that
   // every pass of a polling loop sees it. Meanwhile the events wait.
+  if (g_end_signal != 0) pc::Halt(128 + g_end_signal);
   if (press_held_) {
     if (NowNs() < press_hold_until_ns_) return false;
     press_held_ = false;
@@ -441,7 +461,7 @@ bool SdlHost::PumpEvents() {
 void SdlHost::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // The window closed (or the terminal's interrupt): the same way out as a normal end.
+      // The window closed: the same way out as a normal end.
       pc::Halt(0);
     case SDL_WINDOWEVENT:
       switch (event.window.event) {

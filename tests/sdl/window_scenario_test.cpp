@@ -55,11 +55,21 @@ int RunUnderXvfb(const std::string& dir, const std::string& script) {
 
 std::string Shell(const std::string& s) { return "'" + s + "'"; }
 
+// The helper that closes a window as a window manager would (built with the tests).
+std::string CloseWindowTool() {
+#ifdef KV_CLOSE_WINDOW
+  return KV_CLOSE_WINDOW;
+#else
+  return "";
+#endif
+}
+
 class WindowScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"xvfb-run", "xdotool"})
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (Debian packages xvfb and xdotool)";
+    if (CloseWindowTool().empty()) GTEST_SKIP() << "built without Xlib (Debian package libx11-dev)";
   }
 };
 
@@ -85,7 +95,7 @@ TEST_F(WindowScenario, ReaderScreenshotIsTheHeadlessPicture) {
   // opens it as Up and Enter would. A text cell of the 720x540 window is 9 x 21.6 pixels:
   // the cell's middle is at 355, 183.
   std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
-                       "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
+                       "\nTITLE='Kelvarondis IX'\nCLOSE=" + Shell(CloseWindowTool()) + "\n" + kStartWindow + R"(
 for k in space Down Down; do xdotool key "$k"; sleep 0.3; done
 sleep 1.5
 xdotool mousemove --window "$win" 355 183
@@ -98,8 +108,8 @@ for i in $(seq 1 60); do
   sleep 0.5
 done
 sleep 0.5
-# The way out a closed window takes (SDL turns the signal into the same quit event).
-kill -TERM "$pid"
+# Closed as a window manager closes it: the program ends as after a normal exit.
+"$CLOSE" "$win"
 wait "$pid"
 echo $? >exit-code
 )";
@@ -172,6 +182,21 @@ echo $? >exit-code
     if (sample > 256 || sample < -256) ++loud;
   }
   EXPECT_GT(loud, audio.size() / 100) << "the music is silent";
+}
+
+TEST_F(WindowScenario, SignalsEndTheProgramWithTheShellsCode) {
+  const std::string dir = kvtest::ScratchDir("sdl-window-signal");
+  const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
+  const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
+  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
+                       "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
+sleep 0.5
+kill -TERM "$pid"
+wait "$pid"
+echo $? >exit-code
+)";
+  ASSERT_EQ(RunUnderXvfb(dir, script), 0) << kvtest::ReadFile(dir + "/drive.log");
+  EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "143\n") << kvtest::ReadFile(dir + "/window.err");
 }
 
 }  // namespace
