@@ -371,10 +371,11 @@ bool SdlHost::ScreenChanged(std::int64_t frame) {
       const std::uint8_t cursor[] = {m.video.cursor_start, m.video.cursor_end, m.video.cursor_row,
                                      m.video.cursor_col};
       append(cursor, sizeof cursor);
-      // Blink and the cursor change the picture every 16 frames, when there are any.
-      bool blinks = (m.video.cursor_start & 0x20) == 0;
+      // Blinking characters and the cursor change the picture with the blink phase.
+      int first_line = 0, last_line = 0;
+      bool blinks = render::CursorScanLines(m, first_line, last_line);
       for (int i = 1; i < pc::kTextScreenBytes && !blinks; i += 2) blinks = (seg[i] & 0x80) != 0;
-      if (blinks) snapshot_.push_back(static_cast<std::uint8_t>((frame / 16) & 1));
+      if (blinks) snapshot_.push_back(static_cast<std::uint8_t>((frame / render::kBlinkHalfPeriodFrames) & 1));
       break;
     }
   }
