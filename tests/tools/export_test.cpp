@@ -1,0 +1,327 @@
+// kelvarondis-tool export, run as a program; the site read back as files and, when
+// Debian's chromium is installed, opened in headless Chromium.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hosts/render/render.h"
+#include "issues/catalog.h"
+#include "pictures/pcx_decoder.h"
+#include "platform/cwi2.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/tools/tool_tree.h"
+
+namespace fs = std::filesystem;
+using tooltest::kTool;
+
+namespace {
+
+const std::string kSampleIx = std::string(KV_BUILD_DIR) + "/issue-ix";
+const std::string kSampleViii = std::string(KV_BUILD_DIR) + "/issue-viii";
+
+kvtest::ProgramResult Export(const std::string& dir, const std::string& out, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args{"export", dir, out};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return kvtest::RunProgram(kTool, args);
+}
+
+std::string HtmlText(std::string_view cwi) {
+  std::string out;
+  for (char c : cwi2::ToUtf8Glyphs(cwi)) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+TEST(ToolExport, IndexListsEveryEntryWithItsExactTitle) {
+  for (const auto id : {issues::IssueId::Ix, issues::IssueId::Viii}) {
+    const issues::IssueCatalog& c = issues::Catalog(id);
+    SCOPED_TRACE(std::string(c.id));
+    const std::string out = kvtest::ScratchDir("export-index") + "/site-" + std::string(c.id);
+    const auto r = Export(id == issues::IssueId::Ix ? kSampleIx : kSampleViii, out, {"--issue=" + std::string(c.id)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string index = kvtest::ReadFile(out + "/index.html");
+    EXPECT_TRUE(Contains(index, "<meta charset=\"utf-8\">"));
+    EXPECT_TRUE(Contains(index, "<title>" + cwi2::ToUtf8(c.name) + "</title>"));
+    std::vector<issues::IssueRow> rows(c.shared_rows.begin(), c.shared_rows.end());
+    rows.insert(rows.end(), c.own_rows.begin(), c.own_rows.end());
+    for (const issues::IssueRow& row : rows)
+      EXPECT_TRUE(Contains(index, ">" + HtmlText(row.title.view()) + "<")) << cwi2::ToUtf8(row.title.view());
+    // The title with its two double quotes, and Hungarian letters as UTF-8.
+    EXPECT_TRUE(Contains(index, "Egy &quot;kis&quot; olvasnivaló"));
+    EXPECT_TRUE(Contains(index, "Állítsd föl! (Set up!)"));
+    EXPECT_EQ(Contains(index, "Graffitik, fresók meg hasonlók"), c.has_pictures);
+    // Submenus nest inside the entry that opens them; "Vissza" leads back to the root menu.
+    EXPECT_TRUE(Contains(index, "<li><span>Vitafórum (M.A.G.U.S.)</span>\n    <ul id=\"menu-4\">"));
+    EXPECT_TRUE(Contains(index, "<a href=\"#menu-1\">Vissza</a>"));
+  }
+}
+
+TEST(ToolExport, EveryArticleHasAPageAndTheDecodedText) {
+  const std::string out = kvtest::ScratchDir("export-articles") + "/site";
+  ASSERT_EQ(Export(kSampleIx, out).exit_code, 0);
+  const std::string index = kvtest::ReadFile(out + "/index.html");
+  int articles = 0;
+  for (const auto& e : fs::directory_iterator(kSampleIx + "/DAT")) {
+    std::string stem = e.path().stem().string();
+    for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : stem)
+      if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    SCOPED_TRACE(stem);
+    const std::string page = out + "/articles/" + stem + ".html";
+    ASSERT_TRUE(fs::exists(page));
+    EXPECT_TRUE(Contains(index, "href=\"articles/" + stem + ".html\""));
+    // The plain text is the decoded article (the sample's lines all fit the screen).
+    const auto decoded = kvtest::RunProgram(kTool, {"decode", e.path().string()});
+    ASSERT_EQ(decoded.exit_code, 0);
+    std::string text = decoded.out;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    EXPECT_EQ(kvtest::ReadFile(out + "/articles/" + stem + ".txt"), text);
+    ++articles;
+  }
+  EXPECT_GT(articles, 30);
+}
+
+// An issue whose first article is `text` (CWI-2), with the settings file `settings`
+// (none when empty) under the name `settings_name`; the page of that article, and the site.
+std::string ExportedPage(const std::string& text, const std::string& settings, const std::string& settings_name,
+                         const std::string& issue = "issue-ix", std::string* site = nullptr) {
+  const std::string dir = tooltest::CopySampleIssue(issue, "export-page");
+  kvtest::WriteFile(dir + "/DAT/BEVEZ.DAT", tooltest::StoredLine(text) + "\r\n");
+  if (!settings.empty()) kvtest::WriteFile(dir + "/" + settings_name, settings);
+  const std::string out = fs::path(dir).parent_path().string() + "/site";
+  const auto r = Export(dir, out, {issue == "issue-ix" ? "--issue=ix" : "--issue=viii"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  if (site != nullptr) *site = out;
+  return kvtest::ReadFile(out + "/articles/bevez.html");
+}
+
+// A whole settings file: every character attribute `attr`, "A" in `a_attr`, the mode flag.
+std::string SettingsFile(std::uint8_t attr, std::uint8_t a_attr, std::uint8_t mode) {
+  std::string s(262, static_cast<char>(attr));
+  s['A'] = static_cast<char>(a_attr);
+  s += static_cast<char>(mode);
+  s += "\x05\x01\x01";
+  return s;
+}
+
+struct ColourCase {
+  const char* name;
+  std::string settings;       // "" for none
+  const char* settings_name;
+  const char* issue;
+  std::string expected;       // the spans of the line "Aa1"
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
+class ToolExportColours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ToolExportColours, EachCharacterInItsAttribute) {
+  const ColourCase& c = GetParam();
+  const std::string page = ExportedPage("Aa1", c.settings, c.settings_name, c.issue);
+  // The line is the row after the title line.
+  EXPECT_TRUE(Contains(page, "</span>\n" + c.expected)) << c.expected << "\n" << page.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolExportColours,
+    ::testing::Values(
+        // The colour defaults: capitals 10, small letters 2, digits 6, the blank 13.
+        ColourCase{"NoSettingsFile", "", "", "issue-ix",
+                   "<span class=\"f10 b0\">A</span><span class=\"f2 b0\">a</span><span class=\"f6 b0\">1</span>"},
+        // A file in any case of its name gives its own table, blink and background too.
+        ColourCase{"OwnTable", SettingsFile(0x1E, 0x9C, 0), "rodo9.cfg", "issue-ix",
+                   "<span class=\"f12 b1 k\">A</span><span class=\"f14 b1\">a1"},
+        // A short file that says monochrome: the monochrome defaults (capitals 15, the rest 7).
+        ColourCase{"ShortMonochromeFile", std::string(262, '\x1E') + "\x01", "RODO9.CFG", "issue-ix",
+                   "<span class=\"f15 b0\">A</span><span class=\"f7 b0\">a1"},
+        // Issue VIII reads its own file name; issue IX's is not looked at.
+        ColourCase{"IssueViiiFile", SettingsFile(0x4F, 0x4F, 0), "RADO8.CFG", "issue-viii",
+                   "<span class=\"f15 b4\">Aa1"},
+        ColourCase{"IssueViiiIgnoresTheOtherName", SettingsFile(0x4F, 0x4F, 0), "RODO9.CFG", "issue-viii",
+                   "<span class=\"f10 b0\">A</span><span class=\"f2 b0\">a</span><span class=\"f6 b0\">1</span>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToolExport, TextIsEscapedInThePageAndPlainInTheCopy) {
+  std::string site;
+  const std::string page = ExportedPage("<b>&\"'", "", "", "issue-ix", &site);
+  EXPECT_TRUE(Contains(page, "<span class=\"f3 b0\">&lt;</span><span class=\"f2 b0\">b</span>"
+                             "<span class=\"f3 b0\">&gt;&amp;&quot;&#39;</span>")) << page.substr(0, 1500);
+  EXPECT_FALSE(Contains(page, "<b>"));
+  EXPECT_EQ(kvtest::ReadFile(site + "/articles/bevez.txt"), "<b>&\"'\n");
+}
+
+TEST(ToolExport, PicturesArePngsOfWhatTheShowShows) {
+  const std::string out = kvtest::ScratchDir("export-pictures") + "/site";
+  ASSERT_EQ(Export(kSampleIx, out).exit_code, 0);
+  for (const char* name : {"GFX4", "GFX6", "GFX1"}) {
+    SCOPED_TRACE(name);
+    std::string lower = name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (out + "/pictures/" + lower + ".png").c_str()));
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_EQ(image.width, 320u);
+    ASSERT_EQ(image.height, 200u);
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+
+    const std::string pcx = kvtest::ReadFile(kSampleIx + "/GFX/" + name + ".PCX");
+    std::vector<std::uint8_t> file(pcx.begin(), pcx.end()), screen(pictures::kScreenBytes);
+    pictures::Palette palette{};
+    ASSERT_TRUE(pictures::DecodePcxFile(file, screen, palette));
+    std::size_t differing = 0;
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      std::uint32_t rgb_value = 0;
+      for (int c = 0; c < 3; ++c) {
+        const std::uint8_t want = render::DacTo8Bit(palette[screen[i] * 3u + c] / 4);
+        differing += rgb[i * 3 + c] != want;
+        rgb_value = rgb_value << 8 | rgb[i * 3 + c];
+      }
+      colours.insert(rgb_value);
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(colours.size(), 16u);
+  }
+  const std::string series = kvtest::ReadFile(out + "/pictures/entry24.html");
+  for (const char* png : {"gfx5.png", "gfx6.png", "gfx7.png"}) EXPECT_TRUE(Contains(series, png)) << png;
+}
+
+TEST(ToolExport, MissingFilesLeaveTheirEntriesWithoutAPage) {
+  const std::string dir = tooltest::CopySampleIssue("issue-ix", "export-missing");
+  fs::remove(dir + "/DAT/WANTED.DAT");
+  fs::remove(dir + "/GFX/GFX2.PCX");
+  const std::string out = fs::path(dir).parent_path().string() + "/site";
+  const auto r = Export(dir, out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Contains(r.err, "DAT\\WANTED.DAT: article missing")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "GFX\\GFX2.PCX: picture missing")) << r.err;
+  const std::string index = kvtest::ReadFile(out + "/index.html");
+  EXPECT_TRUE(Contains(index, "<span class=\"missing\">Wanted</span>"));
+  EXPECT_TRUE(Contains(index, "<span class=\"missing\">Festéktüske : Ködös hajnal</span>"));
+  EXPECT_TRUE(fs::exists(out + "/articles/bevez.html"));
+  EXPECT_FALSE(fs::exists(out + "/articles/wanted.html"));
+}
+
+TEST(ToolExport, LeavesTheIssueDirectoryUnchanged) {
+  const std::string dir = tooltest::CopySampleIssue("issue-ix", "export-unchanged");
+  kvtest::WriteFile(dir + "/RODO9.CFG", SettingsFile(0x07, 0x07, 1));
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& e : fs::recursive_directory_iterator(dir)) fs::last_write_time(e.path(), past);
+  const auto before = tooltest::SnapshotTree(dir);
+  ASSERT_EQ(Export(dir, fs::path(dir).parent_path().string() + "/site").exit_code, 0);
+  EXPECT_TRUE(tooltest::SnapshotTree(dir) == before);
+}
+
+TEST(ToolExport, Usage) {
+  const std::string out = kvtest::ScratchDir("export-usage");
+  const std::vector<std::vector<std::string>> cases = {
+      {"export"},
+      {"export", kSampleIx},
+      {"export", kSampleIx, out, "--issue=ten"},
+      {"export", kSampleIx + "/nothing", out},
+      {"export", kSampleIx, kSampleIx},  // never into the issue itself
+  };
+  for (const auto& args : cases) {
+    const auto r = kvtest::RunProgram(kTool, args);
+    EXPECT_EQ(r.exit_code, 2) << testing::PrintToString(args) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(kSampleIx + "/index.html"));
+}
+
+// ---- in a browser ------------------------------------------------------------------------
+
+std::string FindChromium() {
+  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+    if (access(path, X_OK) == 0) return path;
+  return "";
+}
+
+// Runs headless Chromium on a page; `mode` is "--dump-dom" or "--screenshot=PATH".
+kvtest::ProgramResult Chromium(const std::string& chromium, const std::string& profile, const std::string& mode,
+                               const std::string& page) {
+  std::vector<std::string> args{"--headless", "--disable-gpu", "--user-data-dir=" + profile, "--window-size=800,600",
+                                "--no-first-run", "--disable-extensions", mode, "file://" + page};
+  if (geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
+  return kvtest::RunProgram(chromium, args);
+}
+
+TEST(ToolExportBrowser, IndexArticleAndPictureRenderInChromium) {
+  const std::string chromium = FindChromium();
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
+  const std::string scratch = kvtest::ScratchDir("export-browser");
+  const std::string out = scratch + "/site";
+  ASSERT_EQ(Export(kSampleIx, out).exit_code, 0);
+  const std::string profile = scratch + "/profile";
+
+  const auto index = Chromium(chromium, profile, "--dump-dom", out + "/index.html");
+  ASSERT_EQ(index.exit_code, 0) << index.err;
+  EXPECT_TRUE(Contains(index.out, "Állítsd föl! (Set up!)"));
+  EXPECT_TRUE(Contains(index.out, "Középre igazítás"));
+  EXPECT_TRUE(Contains(index.out, "href=\"articles/bevez.html\""));
+
+  // Two articles: a line of each text is in the rendered document.
+  for (const char* stem : {"bevez", "kritika"}) {
+    SCOPED_TRACE(stem);
+    const std::string text = kvtest::ReadFile(out + "/articles/" + stem + ".txt");
+    std::string line;
+    for (std::size_t start = 0; start < text.size() && line.size() < 20;) {
+      const std::size_t end = text.find('\n', start);
+      line = text.substr(start, end - start);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      while (!line.empty() && line.front() == ' ') line.erase(line.begin());
+      if (line.find_first_of("<>&\"") != std::string::npos) line.clear();
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    ASSERT_GE(line.size(), 20u);
+    const auto page = Chromium(chromium, profile, "--dump-dom", out + "/articles/" + stem + ".html");
+    ASSERT_EQ(page.exit_code, 0) << page.err;
+    // Spans split the text by colour; the DOM without its tags holds the line.
+    std::string plain;
+    bool in_tag = false;
+    for (char ch : page.out) {
+      if (ch == '<') in_tag = true;
+      else if (ch == '>') in_tag = false;
+      else if (!in_tag) plain += ch;
+    }
+    EXPECT_TRUE(Contains(plain, line)) << line;
+  }
+
+  // A picture page: its image is there, and the screenshot shows the picture's colours.
+  const auto dom = Chromium(chromium, profile, "--dump-dom", out + "/pictures/entry21.html");
+  ASSERT_EQ(dom.exit_code, 0) << dom.err;
+  EXPECT_TRUE(Contains(dom.out, "<img class=\"picture\" src=\"../pictures/gfx4.png\""));
+  const std::string shot = scratch + "/shot.png";
+  const auto screenshot = Chromium(chromium, profile, "--screenshot=" + shot, out + "/pictures/entry21.html");
+  ASSERT_EQ(screenshot.exit_code, 0) << screenshot.err;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+  EXPECT_GT(colours.size(), 32u) << "the picture did not render";
+}
+
+}  // namespace
