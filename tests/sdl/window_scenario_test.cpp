@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -47,10 +49,19 @@ std::string CopyIssue(const std::string& from, const std::string& to) {
 }
 
 // Runs `script` (sh) under xvfb-run in `dir`, with generous time; returns its status.
+// Each test process starts its search for a free display number at a place of its own,
+// and a server that fails to start (two runs racing for one number) is tried again.
 int RunUnderXvfb(const std::string& dir, const std::string& script) {
   kvtest::WriteFile(dir + "/drive.sh", script);
-  const std::string cmd = "cd '" + dir + "' && timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' sh ./drive.sh >drive.log 2>&1";
-  return std::system(cmd.c_str());
+  int status = -1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int server = 100 + static_cast<int>((getpid() * 7 + attempt * 131) % 3000);
+    const std::string cmd = "cd '" + dir + "' && timeout 180 xvfb-run -a -n " + std::to_string(server) +
+                            " -s '-screen 0 1280x1024x24' sh ./drive.sh >drive.log 2>&1";
+    status = std::system(cmd.c_str());
+    if (kvtest::ReadFile(dir + "/drive.log").find("Xvfb failed to start") == std::string::npos) break;
+  }
+  return status;
 }
 
 std::string Shell(const std::string& s) { return "'" + s + "'"; }
