@@ -82,6 +82,8 @@ KeyOutcome KeyDownEvent(KeyboardInput& kb, const SDL_KeyboardEvent& key) {
 bool KeyUpEvent(KeyboardInput& kb, const SDL_KeyboardEvent& key) {
   const SDL_Scancode sc = key.keysym.scancode;
   if (!ValidScancode(sc)) return false;
+  // A key's text comes between its key-down and key-up: later text is not its.
+  kb.suppress_text = false;
   if (kb.swallowed[sc]) {
     kb.swallowed[sc] = false;
     return false;
@@ -93,7 +95,11 @@ bool KeyUpEvent(KeyboardInput& kb, const SDL_KeyboardEvent& key) {
 }
 
 bool TextInputEvent(KeyboardInput& kb, const char* utf8) {
-  if (kb.suppress_text || utf8 == nullptr) return false;
+  if (utf8 == nullptr) return false;
+  if (kb.suppress_text) {
+    kb.suppress_text = false;  // one key, one text
+    return false;
+  }
   bool delivered = false;
   for (std::size_t i = 0; utf8[i] != '\0';) {
     const char32_t cp = NextCodePoint(utf8, i);

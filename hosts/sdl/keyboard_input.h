@@ -16,8 +16,9 @@ struct KeyboardInput {
   std::array<std::uint8_t, SDL_NUM_SCANCODES> held{};
   // Keys the window keeps for itself: their key-up is dropped too.
   std::array<bool, SDL_NUM_SCANCODES> swallowed{};
-  // Text input after a key that went through the table belongs to that key (keypad digits,
-  // Ctrl and Alt forms) and is dropped.
+  // The text input that follows a key that went through the table (keypad digits, Ctrl
+  // and Alt forms) belongs to that key and is dropped; text after the key-up, from an
+  // input method say, is typed.
   bool suppress_text = false;
   // The scan code the next typed character takes: the printing key that went down last.
   std::uint8_t text_scan = 0;

@@ -217,6 +217,10 @@ TEST_F(KeyEvents, TextFromTheTableKeysIsNotTypedAgain) {
   // A printing key after them types again.
   Type(SDL_SCANCODE_B, "b");
   EXPECT_EQ(Buffer().back(), 0x3062);
+  // So does an input method's text, which comes with no key-down, after a table key.
+  Type(SDL_SCANCODE_DOWN, nullptr);
+  EXPECT_TRUE(sdlhost::TextInputEvent(kb_, "\xC5\x91"));
+  EXPECT_EQ(Buffer().back(), 0x0093);
 }
 
 TEST_F(KeyEvents, ShiftBeforeALetterLeavesItsTextAlone) {
