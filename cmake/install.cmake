@@ -1,0 +1,25 @@
+# What `cmake --install` puts beside the four programs (each program's own CMakeLists
+# installs it into bin/): the sample issues, a man page for each program, and the reader's
+# desktop entry with its icon.
+#
+# An installed program that finds no issue in the current directory reads the installed
+# sample issue: the launcher looks for ../share/kelvarondis/<sample's name> beside its
+# own executable, so the data directory below must keep that place.
+
+# The sample issues as the build made them, without a settings file somebody saved there.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/issue-ix ${CMAKE_BINARY_DIR}/issue-viii
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvarondis
+  REGEX "/[Rr][Oo][Dd][Oo]9\\.[Cc][Ff][Gg]$" EXCLUDE
+  REGEX "/[Rr][Aa][Dd][Oo]8\\.[Cc][Ff][Gg]$" EXCLUDE)
+
+install(FILES
+  ${CMAKE_SOURCE_DIR}/man/kelvarondis9.1
+  ${CMAKE_SOURCE_DIR}/man/kelvarondis8.1
+  ${CMAKE_SOURCE_DIR}/man/kelvarondis-intro.1
+  ${CMAKE_SOURCE_DIR}/man/kelvarondis-tool.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kelvarondis.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kelvarondis.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
