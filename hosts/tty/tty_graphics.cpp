@@ -1,26 +1,9 @@
-// Half blocks through libchafa. The canvas is always truecolour: the frame writer brings
-// its colours down to what the terminal has, like every other cell's.
+// Half blocks by area averaging.
 #include "hosts/tty/tty_graphics.h"
-
-#include <chafa.h>
 
 #include <algorithm>
 
 namespace ttyhost {
-
-struct HalfBlockPainter::Canvas {
-  ChafaSymbolMap* symbols = nullptr;
-  ChafaCanvasConfig* config = nullptr;
-  ChafaCanvas* canvas = nullptr;
-  int cols = 0;
-  int rows = 0;
-
-  ~Canvas() {
-    if (canvas) chafa_canvas_unref(canvas);
-    if (config) chafa_canvas_config_unref(config);
-    if (symbols) chafa_symbol_map_unref(symbols);
-  }
-};
 
 ScreenArea PlaceGraphics(int cols, int rows) {
   // 4:3 with cells of 1:2 is 8:3 in cells.
@@ -32,38 +15,73 @@ ScreenArea PlaceGraphics(int cols, int rows) {
   return area;
 }
 
-HalfBlockPainter::HalfBlockPainter() = default;
-HalfBlockPainter::~HalfBlockPainter() = default;
-
 void HalfBlockPainter::Paint(const render::Image& image, const ScreenArea& area, CellGrid& grid) {
   if (image.width <= 0 || image.height <= 0 || area.cols <= 0 || area.rows <= 0) return;
-  if (!canvas_ || canvas_->cols != area.cols || canvas_->rows != area.rows) {
-    auto c = std::make_unique<Canvas>();
-    c->cols = area.cols;
-    c->rows = area.rows;
-    c->symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(c->symbols, CHAFA_SYMBOL_TAG_HALF);
-    c->config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(c->config, area.cols, area.rows);
-    chafa_canvas_config_set_canvas_mode(c->config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_pixel_mode(c->config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_symbol_map(c->config, c->symbols);
-    chafa_canvas_config_set_dither_mode(c->config, CHAFA_DITHER_MODE_NONE);
-    c->canvas = chafa_canvas_new(c->config);
-    canvas_ = std::move(c);
+  if (image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) return;
+  const int half_rows = area.rows * 2;
+  if (image.width != image_width_ || image.height != image_height_ || area.cols != cols_ || half_rows != half_rows_) {
+    image_width_ = image.width;
+    image_height_ = image.height;
+    cols_ = area.cols;
+    half_rows_ = half_rows;
+    // Every pixel in exactly one span; a span never empty (a picture narrower than the
+    // area repeats pixels).
+    auto spans = [](int pixels, int parts) {
+      std::vector<Span> out(static_cast<std::size_t>(parts));
+      for (int i = 0; i < parts; ++i) {
+        Span& s = out[static_cast<std::size_t>(i)];
+        s.first = static_cast<int>(static_cast<long long>(i) * pixels / parts);
+        s.end = std::max(s.first + 1, static_cast<int>(static_cast<long long>(i + 1) * pixels / parts));
+        s.end = std::min(s.end, pixels);
+        s.first = std::min(s.first, s.end - 1);
+      }
+      return out;
+    };
+    columns_ = spans(image.width, cols_);
+    rows_ = spans(image.height, half_rows_);
+    halves_.assign(static_cast<std::size_t>(cols_ * half_rows_), 0);
   }
-  chafa_canvas_draw_all_pixels(canvas_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, image.rgba.data(), image.width,
-                               image.height, image.width * 4);
+
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(cols_) * 3);
+  for (int hr = 0; hr < half_rows_; ++hr) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const Span& ys = rows_[static_cast<std::size_t>(hr)];
+    for (int y = ys.first; y < ys.end; ++y) {
+      const std::uint8_t* line = image.rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
+      for (int c = 0; c < cols_; ++c) {
+        const Span& xs = columns_[static_cast<std::size_t>(c)];
+        std::uint32_t r = 0, g = 0, b = 0;
+        for (int x = xs.first; x < xs.end; ++x) {
+          r += line[x * 4];
+          g += line[x * 4 + 1];
+          b += line[x * 4 + 2];
+        }
+        sums[static_cast<std::size_t>(c) * 3] += r;
+        sums[static_cast<std::size_t>(c) * 3 + 1] += g;
+        sums[static_cast<std::size_t>(c) * 3 + 2] += b;
+      }
+    }
+    for (int c = 0; c < cols_; ++c) {
+      const Span& xs = columns_[static_cast<std::size_t>(c)];
+      const std::uint32_t n = static_cast<std::uint32_t>((xs.end - xs.first) * (ys.end - ys.first));
+      const std::uint32_t r = (sums[static_cast<std::size_t>(c) * 3] + n / 2) / n;
+      const std::uint32_t g = (sums[static_cast<std::size_t>(c) * 3 + 1] + n / 2) / n;
+      const std::uint32_t b = (sums[static_cast<std::size_t>(c) * 3 + 2] + n / 2) / n;
+      halves_[static_cast<std::size_t>(hr * cols_ + c)] = r << 16 | g << 8 | b;
+    }
+  }
+
   for (int row = 0; row < area.rows; ++row) {
     for (int col = 0; col < area.cols; ++col) {
       const int tc = area.col - 1 + col, tr = area.row - 1 + row;
       if (tc < 0 || tr < 0 || tc >= grid.cols || tr >= grid.rows) continue;
-      gint fg = 0, bg = 0;
-      chafa_canvas_get_colors_at(canvas_->canvas, col, row, &fg, &bg);
+      const std::uint32_t top = halves_[static_cast<std::size_t>(row * 2 * cols_ + col)];
+      const std::uint32_t bottom = halves_[static_cast<std::size_t>((row * 2 + 1) * cols_ + col)];
       Cell& cell = grid.At(tc, tr);
-      cell.glyph = chafa_canvas_get_char_at(canvas_->canvas, col, row);
-      cell.fg = fg < 0 ? 0x000000u : static_cast<std::uint32_t>(fg) & 0xFFFFFFu;
-      cell.bg = bg < 0 ? 0x000000u : static_cast<std::uint32_t>(bg) & 0xFFFFFFu;
+      // One colour is a blank in it; two are the upper half block on the lower colour.
+      cell.glyph = top == bottom ? U' ' : U'▀';
+      cell.fg = top;
+      cell.bg = bottom;
       cell.flags = 0;
     }
   }

@@ -250,43 +250,66 @@ TEST(TextScreen, TextLeftBehindAtTheEnd) {
   EXPECT_EQ(TextLeftOnScreen(*m), "");
 }
 
-// Half blocks through libchafa: a picture red on the left and blue on the right lands
-// in the cells of its halves.
-TEST(Graphics, HalfBlocksCarryThePicturesColours) {
+render::Image Picture(int width, int height, std::uint32_t (*colour)(int x, int y)) {
   render::Image image;
-  image.width = 320;
-  image.height = 200;
-  image.rgba.resize(320 * 200 * 4);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
-      std::uint8_t* p = &image.rgba[static_cast<std::size_t>((y * 320 + x) * 4)];
-      p[0] = x < 160 ? 0xFF : 0x00;
-      p[1] = 0x00;
-      p[2] = x < 160 ? 0x00 : 0xFF;
+  image.width = width;
+  image.height = height;
+  image.rgba.resize(static_cast<std::size_t>(width * height * 4));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &image.rgba[static_cast<std::size_t>((y * width + x) * 4)];
+      const std::uint32_t c = colour(x, y);
+      p[0] = static_cast<std::uint8_t>(c >> 16);
+      p[1] = static_cast<std::uint8_t>(c >> 8);
+      p[2] = static_cast<std::uint8_t>(c);
       p[3] = 0xFF;
     }
+  return image;
+}
+
+// Each half cell is the average of its patch: a 4x4 picture in two cells of two halves.
+TEST(Graphics, HalfCellsAverageTheirPixels) {
+  const render::Image image = Picture(4, 4, [](int x, int y) -> std::uint32_t {
+    if (x < 2 && y < 2) return (x + y) % 2 ? 0xFFFFFF : 0x000000;  // checker: grey 808080
+    if (x < 2) return 0x0000FF;                                    // blue below it
+    return y < 2 ? 0x102030 : 0x102030;                            // one colour on the right
+  });
   CellGrid grid;
-  ResetGrid(grid, 80, 25);
-  const ScreenArea area = PlaceGraphics(80, 25);
+  ResetGrid(grid, 4, 3);
   HalfBlockPainter painter;
-  painter.Paint(image, area, grid);
-  auto colour_of = [&](int col, int row) {
-    const Cell& c = grid.At(col, row);
-    // A space shows its background; a block its foreground (both halves alike here).
-    return c.glyph == U' ' ? c.bg : c.fg;
-  };
-  EXPECT_EQ(colour_of(area.col - 1 + 2, 10), 0xFF0000u);
-  EXPECT_EQ(colour_of(area.col - 1 + area.cols - 3, 10), 0x0000FFu);
+  painter.Paint(image, ScreenArea{2, 2, 2, 1}, grid);
+  EXPECT_EQ(grid.At(1, 1), (Cell{U'▀', 0x808080, 0x0000FF, 0}));
+  EXPECT_EQ(grid.At(2, 1), (Cell{U' ', 0x102030, 0x102030, 0}));  // one colour: a blank
   // Outside the area nothing is drawn.
-  EXPECT_EQ(grid.At(0, 10), Cell{});
-  // Painting again at another size reuses nothing stale.
-  CellGrid big;
-  ResetGrid(big, 160, 50);
-  const ScreenArea big_area = PlaceGraphics(160, 50);
-  painter.Paint(image, big_area, big);
-  EXPECT_EQ(big.At(big_area.col - 1 + big_area.cols - 3, 40).glyph == U' ' ? big.At(big_area.col - 1 + big_area.cols - 3, 40).bg
-                                                                         : big.At(big_area.col - 1 + big_area.cols - 3, 40).fg,
-            0x0000FFu);
+  EXPECT_EQ(grid.At(0, 1), Cell{});
+  EXPECT_EQ(grid.At(3, 1), Cell{});
+  EXPECT_EQ(grid.At(1, 0), Cell{});
+  EXPECT_EQ(grid.At(1, 2), Cell{});
+}
+
+// A whole screen: the red left half, the blue right half, a white band over black rows,
+// at two sizes with the same painter.
+TEST(Graphics, PictureScaledIntoItsArea) {
+  const render::Image image = Picture(320, 200, [](int x, int y) -> std::uint32_t {
+    if (y >= 96 && y < 100) return 0xFFFFFF;
+    return x < 160 ? 0xFF0000 : 0x0000FF;
+  });
+  for (auto [cols, rows] : {std::pair{80, 25}, std::pair{160, 50}}) {
+    CellGrid grid;
+    ResetGrid(grid, cols, rows);
+    const ScreenArea area = PlaceGraphics(cols, rows);
+    HalfBlockPainter painter;
+    painter.Paint(image, area, grid);
+    const int left = area.col - 1 + 2, right = area.col - 1 + area.cols - 3;
+    EXPECT_EQ(grid.At(left, 3), (Cell{U' ', 0xFF0000, 0xFF0000, 0})) << cols;
+    EXPECT_EQ(grid.At(right, 3), (Cell{U' ', 0x0000FF, 0x0000FF, 0})) << cols;
+    // At 25 rows a cell is 8 pixel rows: rows 96-99 are the upper half of cell row 12.
+    if (rows == 25) {
+      EXPECT_EQ(grid.At(left, 12), (Cell{U'▀', 0xFFFFFF, 0xFF0000, 0}));
+      EXPECT_EQ(grid.At(right, 11), (Cell{U' ', 0x0000FF, 0x0000FF, 0}));
+    }
+    EXPECT_EQ(grid.At(area.col - 2, 3), Cell{}) << cols;
+  }
 }
 
 }  // namespace
