@@ -43,6 +43,16 @@ KeyOutcome KeyDownEvent(KeyboardInput& kb, const SDL_KeyboardEvent& key) {
   const KeyAction action = TranslateKeyDown(sc, key.keysym.mod, letter);
   const PcKey* row = FindPcKey(sc);
   const bool shift_or_lock = row != nullptr && row->group == KeyGroup::PortOnly;
+  const Uint16 mod = key.keysym.mod;
+  // Alt and a keypad digit: one more digit of a character code.
+  if (row != nullptr && row->group == KeyGroup::Keypad && (mod & KMOD_ALT) && !(mod & KMOD_CTRL)) {
+    const char digit = static_cast<char>(row->numeric & 0xFF);
+    if (digit >= '0' && digit <= '9') {
+      if (!kb.alt_digits) kb.alt_code = 0;
+      kb.alt_digits = true;
+      kb.alt_code = (kb.alt_code * 10 + (digit - '0')) % 1000;
+    }
+  }
   if (action.route != KeyRoute::Ignore && !shift_or_lock) kb.suppress_text = action.route != KeyRoute::TextInput;
 
   KeyOutcome out;
@@ -87,6 +97,10 @@ bool KeyUpEvent(KeyboardInput& kb, const SDL_KeyboardEvent& key) {
   if (kb.swallowed[sc]) {
     kb.swallowed[sc] = false;
     return false;
+  }
+  if ((sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT) && kb.alt_digits) {
+    kb.alt_digits = false;
+    pc::input::KeyDown(0, static_cast<std::uint8_t>(kb.alt_code & 0xFF));
   }
   if (kb.held[sc] == 0) return false;
   pc::input::KeyUp(kb.held[sc]);

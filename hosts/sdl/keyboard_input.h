@@ -22,6 +22,10 @@ struct KeyboardInput {
   bool suppress_text = false;
   // The scan code the next typed character takes: the printing key that went down last.
   std::uint8_t text_scan = 0;
+  // Alt held with digits typed on the keypad: the BIOS enters that character code (mod 256)
+  // when Alt goes up.
+  bool alt_digits = false;
+  int alt_code = 0;
 };
 
 // What the window has to do itself.

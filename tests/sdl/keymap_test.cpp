@@ -265,6 +265,22 @@ TEST_F(KeyEvents, Port60ShowsMakeWhileHeldAndBreakAfter) {
   EXPECT_EQ(Port60(), 0xC7);
 }
 
+TEST_F(KeyEvents, AltAndKeypadDigitsEnterACharacterCode) {
+  auto alt_code = [this](std::initializer_list<SDL_Scancode> digits) {
+    sdlhost::KeyDownEvent(kb_, Key(SDL_SCANCODE_LALT, KMOD_LALT));
+    for (SDL_Scancode d : digits) {
+      sdlhost::KeyDownEvent(kb_, Key(d, KMOD_LALT | KMOD_NUM));
+      sdlhost::KeyUpEvent(kb_, Key(d, KMOD_LALT | KMOD_NUM));
+    }
+    sdlhost::KeyUpEvent(kb_, Key(SDL_SCANCODE_LALT));
+  };
+  alt_code({SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_4, SDL_SCANCODE_KP_7});  // 147: ő
+  EXPECT_EQ(Port60(), 0xB8);  // Alt's break code last
+  alt_code({SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_0});  // 300 is 44, a comma
+  alt_code({});                                                         // Alt alone: nothing
+  EXPECT_EQ(Buffer(), (std::vector<std::uint16_t>{0x0093, 0x002C}));
+}
+
 TEST_F(KeyEvents, LosingTheKeyboardReleasesHeldKeys) {
   sdlhost::KeyDownEvent(kb_, Key(SDL_SCANCODE_ESCAPE));
   EXPECT_TRUE(sdlhost::ReleaseHeldKeys(kb_));
