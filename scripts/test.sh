@@ -1,8 +1,37 @@
 #!/usr/bin/env bash
-# The test command: installs every dependency, builds, and runs every test.
+# The test command: installs every dependency, builds, and runs every test; then the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
+# and every fuzz target for a short run (build-fuzz/). Any failure, any sanitizer report
+# and any fuzzer finding fails the command.
+#
+#   KV_FUZZ_SECONDS=N   seconds per fuzz target (default 20; 0 skips the fuzz run)
+#   KV_SKIP_SANITIZE=1  skip the sanitizer pass and the fuzz run
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/build.sh"
 build=${KV_BUILD_DIR:-$here/build}
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 </dev/null
+
+[[ ${KV_SKIP_SANITIZE:-0} == 1 ]] && exit 0
+
+# ---- the suite under the sanitizers -------------------------------------------------
+# Every report ends the process that made it with an abort, so the test (or the program
+# a test started, which inherits these options) fails. The leak check runs at every exit;
+# the suppressions name only system libraries (see tests/lsan.supp). Full unwinding at
+# malloc gives leak stacks through those libraries, so they can be matched by name.
+asan=${KV_ASAN_BUILD_DIR:-$here/build-asan}
+echo "== the suite under AddressSanitizer and UndefinedBehaviorSanitizer ($asan)"
+cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON >/dev/null
+cmake --build "$asan" --parallel "$(nproc)"
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=0
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
+(cd "$asan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 </dev/null)
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+# ---- the fuzz targets, a short run each -----------------------------------------------
+seconds=${KV_FUZZ_SECONDS:-20}
+if [[ $seconds != 0 ]]; then
+  KV_FUZZ_SECONDS=$seconds bash "$here/scripts/fuzz.sh"
+fi

@@ -53,7 +53,9 @@ int FadeStepOf(const Dump& d, bool grey) {
 class PictureShow : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = kvtest::ScratchDir("picture-show");
+    // One directory per test: ctest runs the tests of this fixture at the same time.
+    dir_ = kvtest::ScratchDir(std::string("picture-show-") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Bytes data = pcxtest::SolidRows(200, [](int r) { return static_cast<std::uint8_t>(r + 1); });
     kvtest::WriteFile(dir_ + "/GFX/TEST.PCX", pcxtest::AsString(pcxtest::MakePcx(320, data, pcxtest::StandardTail())));
   }
