@@ -1,0 +1,189 @@
+// The reader on a pseudo-terminal whose other side is this test, playing a terminal at
+// the byte level: it answers (or not) the keyboard protocol query and the device
+// attributes query, and sends keys in the keyboard protocol's encoding.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BuildDir() {
+  const char* env = std::getenv("KV_BUILD_DIR");
+  return env && *env ? env : KV_BUILD_DIR;
+}
+
+class PtyTerminal {
+ public:
+  // Starts the issue VIII reader on a new 80x25 pseudo-terminal.
+  explicit PtyTerminal(const std::string& issue) {
+    struct winsize ws {};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    const std::string exe = BuildDir() + "/reader/kelvarondis8";
+    const std::string issue_arg = "--issue=" + issue;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      ::setenv("TERM", "xterm-256color", 1);
+      ::unsetenv("COLORTERM");
+      ::execl(exe.c_str(), exe.c_str(), "--host=tty", issue_arg.c_str(), "s", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~PtyTerminal() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+
+  bool started() const { return pid_ > 0 && master_ >= 0; }
+  void Send(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+
+  // Reads what the program writes until `text` has appeared after `from` (an offset in
+  // the output so far) or five seconds have passed; returns where it starts or npos.
+  std::size_t WaitFor(const std::string& text, std::size_t from = 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      const std::size_t at = output_.find(text, from);
+      if (at != std::string::npos) return at;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return std::string::npos;
+    }
+  }
+
+  // Waits for the program to end; its exit code, or -1.
+  int Exit() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        while (ReadSome(50)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      ReadSome(20);
+    }
+    return -1;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  bool ReadSome(int timeout_ms) {
+    struct pollfd p {master_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return false;
+    char buf[8192];
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string output_;
+};
+
+class KeyboardProtocol : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string sample = BuildDir() + "/issue-viii";
+    ASSERT_TRUE(fs::is_directory(sample)) << sample << " missing: build kv_sample_issues";
+    issue_ = kvtest::ScratchDir(std::string("tty-pty-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::copy(sample, issue_, fs::copy_options::recursive);
+  }
+  std::string issue_;
+};
+
+constexpr char kQueryFlags[] = "\x1b[?u";
+constexpr char kQueryAttributes[] = "\x1b[c";
+constexpr char kAnswerAttributes[] = "\x1b[?62;22c";
+
+TEST_F(KeyboardProtocol, UsedWhereTheTerminalAnswersAndPoppedAtTheEnd) {
+  PtyTerminal t(issue_);
+  ASSERT_TRUE(t.started());
+  const std::size_t query = t.WaitFor(kQueryFlags);
+  ASSERT_NE(query, std::string::npos) << t.output();
+  ASSERT_NE(t.WaitFor(kQueryAttributes, query), std::string::npos);
+  t.Send("\x1b[?0u");
+  t.Send(kAnswerAttributes);
+  const std::size_t push = t.WaitFor("\x1b[>3u", query);
+  ASSERT_NE(push, std::string::npos) << "no push of the flags";
+  // The menu is up once the alternate screen shows its entries.
+  ASSERT_NE(t.WaitFor("olvasnival", t.WaitFor("\x1b[?1049h")), std::string::npos);
+
+  // Esc as the keyboard protocol sends it, press and release: out of the root menu.
+  const std::size_t before_exit = t.output().size();
+  t.Send("\x1b[27u");
+  t.Send("\x1b[27;1:3u");
+  // The restore asks for the device attributes once more, to drain late replies.
+  const std::size_t drain = t.WaitFor(kQueryAttributes, before_exit);
+  ASSERT_NE(drain, std::string::npos);
+  t.Send(kAnswerAttributes);
+  EXPECT_EQ(t.Exit(), 0);
+  const std::string tail = t.output().substr(drain);
+  const std::size_t pop = tail.find("\x1b[<u");
+  const std::size_t mouse_off = tail.find("\x1b[?1006l\x1b[?1002l");
+  const std::size_t normal = tail.find("\x1b[?1049l");
+  EXPECT_NE(pop, std::string::npos);
+  EXPECT_NE(mouse_off, std::string::npos);
+  EXPECT_NE(normal, std::string::npos);
+  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
+  // Only one push, and nothing drawn after the normal screen is back.
+  EXPECT_EQ(t.output().find("\x1b[>3u", push + 1), std::string::npos);
+  EXPECT_EQ(tail.find("\x1b[?2026h", normal), std::string::npos);
+}
+
+TEST_F(KeyboardProtocol, NotUsedWhereTheTerminalDoesNotAnswer) {
+  PtyTerminal t(issue_);
+  ASSERT_TRUE(t.started());
+  ASSERT_NE(t.WaitFor(kQueryAttributes), std::string::npos);
+  t.Send(kAnswerAttributes);  // device attributes only: no keyboard protocol
+  ASSERT_NE(t.WaitFor("olvasnival", t.WaitFor("\x1b[?1049h")), std::string::npos);
+  // A lone ESC is Esc after its 50 ms.
+  const std::size_t before_exit = t.output().size();
+  t.Send("\x1b");
+  const std::size_t drain = t.WaitFor(kQueryAttributes, before_exit);
+  ASSERT_NE(drain, std::string::npos);
+  t.Send(kAnswerAttributes);
+  EXPECT_EQ(t.Exit(), 0);
+  EXPECT_EQ(t.output().find("\x1b[>3u"), std::string::npos);
+  EXPECT_EQ(t.output().find("\x1b[<u"), std::string::npos);
+}
+
+TEST_F(KeyboardProtocol, CtrlCIsCtrlBreakAndLateRepliesStayOutOfTheInput) {
+  PtyTerminal t(issue_);
+  ASSERT_TRUE(t.started());
+  ASSERT_NE(t.WaitFor(kQueryAttributes), std::string::npos);
+  t.Send(kAnswerAttributes);
+  ASSERT_NE(t.WaitFor("olvasnival", t.WaitFor("\x1b[?1049h")), std::string::npos);
+  // A reply the program never asked for arrives in the middle of input: it is no key.
+  // Ctrl+C in the menu is ignored (break checking is off there), then Esc leaves.
+  t.Send("\x1b[?1;2c");
+  t.Send("\x03");
+  const std::size_t before_exit = t.output().size();
+  t.Send("\x1b[27u");
+  // No keyboard protocol was pushed, but a CSI 27 u is still understood as Esc.
+  const std::size_t drain = t.WaitFor(kQueryAttributes, before_exit);
+  ASSERT_NE(drain, std::string::npos);
+  t.Send(kAnswerAttributes);
+  EXPECT_EQ(t.Exit(), 0);
+}
+
+}  // namespace
