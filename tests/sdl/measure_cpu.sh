@@ -21,7 +21,7 @@ hz=$(getconf CLK_TCK)
 # Clock ticks (user + system) the process has used.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-
+# Measures the running program `pid` for the given seconds, then ends it.
 finish() {  # name, pid
   t0=$(ticks "$2")
   sleep "$seconds"
