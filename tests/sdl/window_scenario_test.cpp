@@ -195,6 +195,18 @@ echo $? >exit-code
   EXPECT_GT(loud, audio.size() / 100) << "the music is silent";
 }
 
+TEST_F(WindowScenario, NoSoundDeviceIsNoSoundCard) {
+  const std::string dir = kvtest::ScratchDir("sdl-window-no-sound");
+  const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
+  const std::string prog = std::string(KV_BUILD_DIR) + "/intro/kelvarondis-intro";
+  // An audio driver that does not exist: no device opens.
+  const std::string script = "SDL_AUDIODRIVER=none-such " + Shell(prog) + " --host=sdl " + Shell("--issue=" + issue) +
+                             " >stdout.txt 2>window.err\necho $? >exit-code\n";
+  ASSERT_EQ(RunUnderXvfb(dir, script), 0) << kvtest::ReadFile(dir + "/drive.log");
+  EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "0\n") << kvtest::ReadFile(dir + "/window.err");
+  EXPECT_EQ(kvtest::ReadFile(dir + "/stdout.txt"), "Nincs hangk\xC3\xA1rty\xC3\xA1""d! Kil\xC3\xA9pek.\n");
+}
+
 TEST_F(WindowScenario, SignalsEndTheProgramWithTheShellsCode) {
   const std::string dir = kvtest::ScratchDir("sdl-window-signal");
   const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
