@@ -114,6 +114,7 @@ class SdlHost final : public pc::Host {
   void OnMouseButton(const SDL_MouseButtonEvent& button);
   void PresentIfDue();
   bool ScreenChanged(std::int64_t frame);
+  Rect CurrentViewport();
   void Draw();
   void ToggleFullscreen();
   void TakeScreenshot();
@@ -384,11 +385,20 @@ bool SdlHost::ScreenChanged(std::int64_t frame) {
   return true;
 }
 
+// Where the screen is in the window now (before the first picture: where text mode goes).
+Rect SdlHost::CurrentViewport() {
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const int w = texture_w_ > 0 ? texture_w_ : 720;
+  const int h = texture_h_ > 0 ? texture_h_ : 400;
+  return ComputeViewport(out_w, out_h, w, h, fit_);
+}
+
 void SdlHost::Draw() {
   redraw_ = false;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  viewport_ = ComputeViewport(out_w, out_h, texture_w_, texture_h_, fit_);
+  viewport_ = CurrentViewport();
   // The bars are black; a screen that fills the window covers everything anyway.
   if (viewport_.x != 0 || viewport_.y != 0 || viewport_.w != out_w || viewport_.h != out_h) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -512,6 +522,7 @@ void SdlHost::OnMouseAt(int window_x, int window_y) {
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const double px = win_w > 0 ? window_x * static_cast<double>(out_w) / win_w : window_x;
   const double py = win_h > 0 ? window_y * static_cast<double>(out_h) / win_h : window_y;
+  viewport_ = CurrentViewport();
   // The driver draws its own cursor into the screen; the desktop's arrow would sit on
   // top of it.
   const bool show_arrow = !(mouse_driver_ && InsideViewport(viewport_, px, py));
