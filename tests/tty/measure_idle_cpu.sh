@@ -16,10 +16,14 @@ tmux -L "$sock" send-keys Space
 sleep 1
 pid=$(pgrep -f "^$build/$program --host=tty" | head -1)
 [ -n "$pid" ] || { echo "the program is not running" >&2; exit 1; }
+ticks_start=$(awk '{print $14 + $15}' "/proc/$pid/stat")
 start=$(cut -d' ' -f1 "/proc/$pid/schedstat")
 wakes_start=$(cut -d' ' -f3 "/proc/$pid/schedstat")
 sleep "$seconds"
 end=$(cut -d' ' -f1 "/proc/$pid/schedstat")
+ticks_end=$(awk '{print $14 + $15}' "/proc/$pid/stat")
 wakes_end=$(cut -d' ' -f3 "/proc/$pid/schedstat")
-awk -v a="$start" -v b="$end" -v s="$seconds" -v w=$((wakes_end - wakes_start)) 'BEGIN {
-  printf "CPU %.3f ms in %d s: %.4f %% of one core, %d wake-ups\n", (b - a) / 1e6, s, (b - a) / (s * 1e7), w }'
+awk -v a="$start" -v b="$end" -v s="$seconds" -v w=$((wakes_end - wakes_start)) \
+    -v t=$((ticks_end - ticks_start)) -v hz="$(getconf CLK_TCK)" 'BEGIN {
+  printf "main thread: %.3f ms CPU in %d s, %.4f %% of one core, %d wake-ups\n", (b - a) / 1e6, s, (b - a) / (s * 1e7), w
+  printf "all threads: %d ticks of 1/%d s, %.2f %% of one core\n", t, hz, 100 * t / (hz * s) }'
