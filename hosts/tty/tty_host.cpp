@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -226,7 +227,7 @@ class TtyHost final : public pc::Host {
       case SIGTERM:
       case SIGHUP:
         ending_signal_ = sig;
-        pc::Halt(128 + sig);
+        pc::Halt(128 + sig);  // does not return
       case SIGTSTP:
         Suspend();
         return false;
