@@ -9,7 +9,8 @@ seconds=${2:-20}
 program=${3:-reader/kelvarondis9}
 sock=kv-idle-$$
 tmux -f /dev/null -L "$sock" new-session -d -x 100 -y 30 "$build/$program --host=tty s; sleep 60"
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true' EXIT
+socket_path=$(tmux -L "$sock" display-message -p '#{socket_path}')
+trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -f "$socket_path"' EXIT
 sleep 1
 # The issue IX reader shows its title picture until a key is pressed.
 tmux -L "$sock" send-keys Space

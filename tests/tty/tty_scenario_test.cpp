@@ -187,8 +187,13 @@ class TmuxSession {
               Quote(command) + " 2>&1",
           &status);
     started_ = status == 0;
+    socket_path_ = RightTrimmed(SplitLines(Tmux("display-message -p '#{socket_path}'") + "\n")[0]);
   }
-  ~TmuxSession() { Tmux("kill-server"); }
+  ~TmuxSession() {
+    Tmux("kill-server");
+    // The server leaves its socket behind.
+    if (!socket_path_.empty()) fs::remove(socket_path_);
+  }
 
   bool started() const { return started_; }
   std::string Tmux(const std::string& args) { return Shell(Base() + " " + args + " 2>/dev/null"); }
@@ -232,6 +237,7 @@ class TmuxSession {
  private:
   std::string Base() const { return "tmux -f /dev/null -L " + socket_; }
   std::string socket_;
+  std::string socket_path_;
   bool started_ = false;
 };
 
