@@ -109,7 +109,7 @@ void CheckModule(Report& report, const std::string& name, const std::string& pat
     return;
   }
   // xmp_load_module only reads the file.
-  const int loaded = xmp_load_module(ctx, const_cast<char*>(path.c_str()));
+  const int loaded = xmp_load_module(ctx, path.c_str());
   if (loaded != 0) {
     report.Error(name, loaded == -XMP_ERROR_FORMAT ? "not a music module the player can load"
                                                    : "the music module cannot be loaded");
