@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "hosts/render/render.h"
+#include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/keyboard_input.h"
 #include "hosts/sdl/letterbox.h"
 #include "platform/machine.h"
@@ -55,6 +56,17 @@ void CatchEndSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+// The X server went away: the window is gone with it, and any further call on the
+// connection would wait for ever. The program ends at once through the exit chain, with
+// exit code 1 as Xlib's own handler would give.
+bool g_display_lost = false;
+std::string g_program_name = "kelvarondis";
+[[noreturn]] void EndOnDisplayLoss() {
+  g_display_lost = true;
+  std::fprintf(stderr, "%s: the display went away\n", g_program_name.c_str());
+  pc::Halt(1);
 }
 
 std::string WindowTitle(const launch::Options& options, const launch::ProgramInfo& info) {
@@ -186,6 +198,8 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
     return false;
   }
   video_up_ = true;
+  g_program_name = program_name_;
+  WatchForDisplayLoss(EndOnDisplayLoss);
 
   int desk_w = 1024, desk_h = 768;
   SDL_Rect usable;
@@ -269,6 +283,14 @@ void SdlHost::Close() {
     beeper_ = 0;
   }
   if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_display_lost) {
+    // Nothing of the window can be released any more; the process is ending.
+    upscaled_ = texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    video_up_ = false;
+    return;
+  }
   if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);

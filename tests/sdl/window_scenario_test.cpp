@@ -207,6 +207,37 @@ TEST_F(WindowScenario, NoSoundDeviceIsNoSoundCard) {
   EXPECT_EQ(kvtest::ReadFile(dir + "/stdout.txt"), "Nincs hangk\xC3\xA1rty\xC3\xA1""d! Kil\xC3\xA9pek.\n");
 }
 
+TEST_F(WindowScenario, LosingTheDisplayEndsTheProgram) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string dir = kvtest::ScratchDir("sdl-window-display-lost");
+  const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
+  const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
+  // A server of the script's own, so that it can kill it under the running program.
+  const int display = 3200 + static_cast<int>(getpid() % 3000);
+  const std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
+                             "\nexport DISPLAY=:" + std::to_string(display) + R"(
+Xvfb "$DISPLAY" -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
+x=$!
+for i in $(seq 1 40); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.25; done
+"$PROG" --host=sdl $ARGS 2>window.err &
+pid=$!
+timeout 60 xdotool search --sync --onlyvisible --name 'Kelvarondis IX' >/dev/null
+sleep 0.5
+kill "$x"
+for i in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
+if kill -0 "$pid" 2>/dev/null; then echo "still running"; kill -9 "$pid"; fi
+wait "$pid"
+echo $? >exit-code
+)";
+  kvtest::WriteFile(dir + "/drive.sh", script);
+  ASSERT_EQ(std::system(("cd '" + dir + "' && timeout 120 sh ./drive.sh >drive.log 2>&1").c_str()), 0)
+      << kvtest::ReadFile(dir + "/drive.log");
+  EXPECT_EQ(kvtest::ReadFile(dir + "/drive.log").find("still running"), std::string::npos);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "1\n");
+  EXPECT_NE(kvtest::ReadFile(dir + "/window.err").find("the display went away"), std::string::npos)
+      << kvtest::ReadFile(dir + "/window.err");
+}
+
 TEST_F(WindowScenario, SignalsEndTheProgramWithTheShellsCode) {
   const std::string dir = kvtest::ScratchDir("sdl-window-signal");
   const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
