@@ -1,7 +1,9 @@
 // The article loader: the title on row 1, the file read line by line into a list of
 // decoded line nodes, the viewer, and every node released again.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <span>
 
@@ -29,7 +31,7 @@ struct TextFile {
   pc::DosHandle handle = -1;
   bool open = false;
   bool exhausted = false;
-  std::array<std::uint8_t, 512> buffer{};
+  std::array<std::uint8_t, 16384> buffer{};
   std::size_t pos = 0;
   std::size_t count = 0;
 
@@ -67,17 +69,28 @@ struct TextFile {
 
   // One line up to its end; only its first 255 bytes are kept. A line feed right after
   // the carriage return belongs to the line end; Ctrl-Z is left in place, so the text
-  // ends there.
+  // ends there. The buffer is searched for the line's end a block at a time.
   void ReadLine(pc::PString<255>& line) {
     line.length = 0;
     std::uint8_t b = 0;
-    while (Peek(b) && b != kCtrlZ) {
-      Take();
-      if (b == kCarriageReturn) {
-        if (Peek(b) && b == kLineFeed) Take();
-        return;
-      }
-      line.push_back(b);
+    while (Peek(b)) {
+      const std::uint8_t* const start = buffer.data() + pos;
+      const std::uint8_t* const stop = buffer.data() + count;
+      // The first carriage return, and a Ctrl-Z before it.
+      const void* cr = std::memchr(start, kCarriageReturn, static_cast<std::size_t>(stop - start));
+      const std::uint8_t* end = cr != nullptr ? static_cast<const std::uint8_t*>(cr) : stop;
+      if (const void* z = std::memchr(start, kCtrlZ, static_cast<std::size_t>(end - start)); z != nullptr)
+        end = static_cast<const std::uint8_t*>(z);
+      const auto run = static_cast<std::size_t>(end - start);
+      const std::size_t room = line.capacity() - line.length;
+      std::copy_n(start, std::min(run, room), line.chars.begin() + line.length);
+      line.length = static_cast<std::uint8_t>(line.length + std::min(run, room));
+      pos += run;
+      if (end == stop) continue;  // the line goes on in the next block
+      if (*end == kCtrlZ) return;
+      Take();  // the carriage return
+      if (Peek(b) && b == kLineFeed) Take();
+      return;
     }
   }
 };

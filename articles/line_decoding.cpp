@@ -1,5 +1,7 @@
 // The line-decoding table and the decoding of one stored article line.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "articles/articles.h"
@@ -74,9 +76,12 @@ bool IsStorableCharacter(std::uint8_t displayed) {
 
 pc::PString<80> DecodeArticleLine(const pc::PString<255>& stored) {
   // The stored line is the displayed one written backwards: read it from its end.
+  // Only the last 80 stored characters are shown.
   pc::PString<80> shown;
-  for (int i = stored.size(); i >= 1 && shown.size() < shown.capacity(); --i)
-    shown.push_back(line_decoding[stored.at1(static_cast<std::size_t>(i))]);
+  const std::size_t n = std::min<std::size_t>(stored.size(), shown.capacity());
+  const std::size_t last = stored.size() - 1u;
+  for (std::size_t i = 0; i < n; ++i) shown.chars[i] = line_decoding[stored.chars[last - i]];
+  shown.length = static_cast<std::uint8_t>(n);
   return shown;
 }
 

@@ -2,6 +2,7 @@
 #include "pictures/pcx_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -14,20 +15,9 @@ namespace {
 // A read that returns fewer bytes than the file's size promised: the disk read error.
 constexpr int kRunErrorDiskRead = 100;
 
-// One pixel into the line buffer; the row goes to the screen when the line is complete.
-void EmitPixel(PcxDecoder& d, std::uint8_t value, std::span<std::uint8_t> screen) {
-  if (d.column <= kScreenWidth) d.line[d.column - 1] = value;
-  if (d.column < d.line_length) {
-    ++d.column;
-    return;
-  }
-  std::size_t offset = static_cast<std::size_t>(d.row - 1) * kScreenWidth;
-  if (offset + kScreenWidth <= screen.size())
-    std::copy(d.line.begin(), d.line.end(), screen.begin() + static_cast<std::ptrdiff_t>(offset));
-  ++d.row;
-  d.column = 1;
-  d.line.fill(0);
-}
+// The pixels of a row: the line length, and at least one (a line length of 0 completes a
+// row with every pixel, as 1 does).
+inline std::uint32_t RowPixels(const PcxDecoder& d) { return d.line_length == 0 ? 1u : d.line_length; }
 
 void RememberLastBytes(PcxReading& r, std::span<const std::uint8_t> chunk) {
   auto& w = r.last_bytes;
@@ -42,24 +32,128 @@ void RememberLastBytes(PcxReading& r, std::span<const std::uint8_t> chunk) {
 
 }  // namespace
 
-std::size_t DecodePcxBytes(PcxDecoder& d, std::span<const std::uint8_t> bytes, std::span<std::uint8_t> screen) {
-  std::size_t used = 0;
-  while (used < bytes.size() && !PcxPictureDone(d)) {
-    std::uint8_t b = bytes[used++];
-    if (d.pending_run == 0) {
-      if (b > kRunMarkerBase)
-        d.pending_run = static_cast<std::uint16_t>(b - kRunMarkerBase);
+namespace {
+
+// Any line length, token by token. It works on local copies of the decoder's counters, so
+// that storing a pixel byte does not make the compiler read them back from memory.
+std::size_t DecodeAnyRows(PcxDecoder& d, std::span<const std::uint8_t> bytes, std::span<std::uint8_t> screen) {
+  std::uint8_t* const line = d.line.data();
+  std::uint32_t column = d.column;
+  std::uint32_t row = d.row;
+  std::uint32_t pending = d.pending_run;
+  const std::uint32_t row_pixels = RowPixels(d);
+  // Columns before this one are kept in the line buffer; the rest of a wider row is only
+  // counted.
+  const std::uint32_t kept_end = std::min<std::uint32_t>(row_pixels, kScreenWidth + 1);
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+
+  // The row is complete: into the screen, and the line buffer starts blank again.
+  auto store_row = [&] {
+    const std::size_t offset = static_cast<std::size_t>(row - 1) * kScreenWidth;
+    if (offset + kScreenWidth <= screen.size()) std::copy_n(line, kScreenWidth, screen.begin() + static_cast<std::ptrdiff_t>(offset));
+    ++row;
+    column = 1;
+    std::fill_n(line, kScreenWidth, std::uint8_t{0});
+  };
+  // `count` pixels of `value` from the current column; a row that becomes complete goes
+  // to the screen and the pixels go on in the next row, until row 200 has been stored.
+  auto emit = [&](std::uint8_t value, std::uint32_t count) {
+    while (count > 0 && row <= kScreenHeight) {
+      const std::uint32_t in_row = std::min(count, row_pixels - column + 1u);
+      if (column <= kScreenWidth)
+        std::fill_n(line + (column - 1), std::min(in_row, kScreenWidth + 1u - column), value);
+      count -= in_row;
+      if (column + in_row > row_pixels)
+        store_row();
       else
-        EmitPixel(d, b, screen);
+        column += in_row;
+    }
+  };
+
+  while (p != end && row <= kScreenHeight) {
+    if (pending != 0) {
+      // The run's value byte: its pixels go on across the end of a row, and stop with row 200.
+      emit(*p++, pending);
+      pending = 0;
       continue;
     }
-    // The run's value byte: its pixels go on across the end of a row, and stop with row 200.
-    while (d.pending_run > 0 && !PcxPictureDone(d)) {
-      --d.pending_run;
-      EmitPixel(d, b, screen);
+    // Single pixels up to the row's last one, without a call per pixel.
+    while (p != end && column < kept_end && *p <= kRunMarkerBase) line[column++ - 1] = *p++;
+    while (p != end && column >= kept_end && column < row_pixels && *p <= kRunMarkerBase) {
+      ++column;
+      ++p;
     }
-    d.pending_run = 0;
+    if (p == end) break;
+    const std::uint8_t b = *p++;
+    if (b > kRunMarkerBase)
+      pending = b - kRunMarkerBase;
+    else
+      emit(b, 1);
   }
+  d.column = static_cast<std::uint16_t>(column);
+  d.row = static_cast<std::uint16_t>(row);
+  d.pending_run = static_cast<std::uint16_t>(pending);
+  return static_cast<std::size_t>(p - bytes.data());
+}
+
+// The common pictures: rows of 64 to 320 pixels, so that a run (at most 63 pixels) ends at
+// the latest in the row after the one it starts in. Each token (a pixel, or a run marker
+// and its value) is taken without a branch on its kind: 64 bytes of its value are stored
+// at the column, which advances by the token's pixel count; the bytes beyond are
+// overwritten by the pixels that follow before the row is complete. The row is built in a
+// buffer with that much room behind it. Stops with at most one byte left (a run marker
+// needs its value byte) or when row 200 has been stored.
+constexpr std::uint32_t kTokenStore = 64;
+
+std::size_t DecodeShortRows(PcxDecoder& d, std::span<const std::uint8_t> bytes, std::span<std::uint8_t> screen) {
+  const std::uint32_t row_pixels = RowPixels(d);
+  alignas(32) std::array<std::uint8_t, kScreenWidth + kTokenStore> row_buffer{};
+  std::uint8_t* const buf = row_buffer.data();
+  std::copy(d.line.begin(), d.line.end(), buf);
+  std::uint32_t col = d.column - 1u;  // 0-based
+  std::uint32_t row = d.row;
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+  while (row <= kScreenHeight && end - p >= 2) {
+    const std::uint8_t b = p[0];
+    const bool run = b > kRunMarkerBase;
+    const std::uint32_t n = run ? b - kRunMarkerBase : 1u;
+    const std::uint8_t value = run ? p[1] : b;
+    std::memset(buf + col, value, kTokenStore);
+    p += run ? 2 : 1;
+    col += n;
+    if (col < row_pixels) continue;
+    // The row is complete; what is left of the run starts the next row.
+    const std::size_t offset = static_cast<std::size_t>(row - 1) * kScreenWidth;
+    if (offset + kScreenWidth <= screen.size()) {
+      std::copy_n(buf, row_pixels, screen.begin() + static_cast<std::ptrdiff_t>(offset));
+      std::fill_n(screen.begin() + static_cast<std::ptrdiff_t>(offset + row_pixels), kScreenWidth - row_pixels,
+                  std::uint8_t{0});
+    }
+    ++row;
+    col -= row_pixels;
+    std::memset(buf, value, kTokenStore);
+  }
+  if (row > kScreenHeight) col = 0;  // the picture is done: the line buffer is left blank
+  // The row being built goes back into the decoder's line buffer, blank behind the column.
+  std::copy_n(buf, col, d.line.begin());
+  std::fill(d.line.begin() + col, d.line.end(), std::uint8_t{0});
+  d.column = static_cast<std::uint16_t>(col + 1);
+  d.row = static_cast<std::uint16_t>(row);
+  return static_cast<std::size_t>(p - bytes.data());
+}
+
+}  // namespace
+
+std::size_t DecodePcxBytes(PcxDecoder& d, std::span<const std::uint8_t> bytes, std::span<std::uint8_t> screen) {
+  const std::uint32_t row_pixels = RowPixels(d);
+  if (row_pixels < kTokenStore || row_pixels > kScreenWidth) return DecodeAnyRows(d, bytes, screen);
+  // A run marker left from the chunk before takes its value byte first.
+  std::size_t used = d.pending_run != 0 ? DecodeAnyRows(d, bytes.first(std::min<std::size_t>(bytes.size(), 1)), screen) : 0;
+  if (!PcxPictureDone(d)) used += DecodeShortRows(d, bytes.subspan(used), screen);
+  // The last byte, which may be a run marker whose value comes with the next chunk.
+  if (!PcxPictureDone(d)) used += DecodeAnyRows(d, bytes.subspan(used), screen);
   return used;
 }
 
