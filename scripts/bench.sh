@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The benchmarks: builds the programs and the benchmarks into build-bench/ (the build
+# type the programs ship with) and runs them all, each printing its figures and the ratio
+# to its goal. Not part of the test command: a missed goal does not fail anything.
+#   scripts/bench.sh [SECONDS]    SECONDS: how long each idle CPU case is measured (10)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${KV_BENCH_BUILD_DIR:-$here/build-bench}
+seconds=${1:-10}
+bash "$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_BENCH=ON -DKV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "$(nproc)" --target kv_benches
+
+echo "== the machine"
+lscpu | grep -E '^(Model name|CPU\(s\)|Thread\(s\) per core|CPU max MHz):' || true
+echo
+echo "== PCX decoding against SDL2_image"
+"$build/bench/bench_pcx" --benchmark_color=false
+echo
+echo "== a 100 000-line article against std::getline"
+"$build/bench/bench_article" --benchmark_color=false
+echo
+echo "== bytes the terminal host writes for an article"
+"$build/bench/bench_tty_bytes" --benchmark_color=false
+echo
+echo "== idle CPU, $seconds s per case"
+bash "$here/bench/idle_cpu.sh" "$build" "$seconds"
