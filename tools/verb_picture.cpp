@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pictures/pcx_decoder.h"
@@ -27,6 +28,11 @@ int Fail(const char* verb, const std::string& what) {
   return 1;
 }
 
+// The largest picture the tool reads, a side: 8192 x 8192 pixels are 192 MiB of RGB.
+// A PNG header may claim up to a million pixels a side; such a picture is refused before
+// anything is allocated for it.
+constexpr png_uint_32 kMaxPngSide = 8192;
+
 // Reads any PNG as 8-bit RGB, transparency composed over black.
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb, std::string& error) {
   png_image image;
@@ -36,10 +42,17 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::
     error = path + ": " + image.message;
     return false;
   }
+  if (image.width > kMaxPngSide || image.height > kMaxPngSide) {
+    error = path + ": the picture is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+            " pixels; at most " + std::to_string(kMaxPngSide) + " pixels a side are read";
+    png_image_free(&image);
+    return false;
+  }
   image.format = PNG_FORMAT_RGB;
   width = static_cast<int>(image.width);
   height = static_cast<int>(image.height);
-  rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  // Counted in size_t: the library's own size macro is 32-bit and wraps for large pictures.
+  rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
   png_color black{0, 0, 0};
   if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
     error = path + ": " + image.message;
