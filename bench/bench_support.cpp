@@ -1,7 +1,12 @@
 // Benchmark support: the reporter that keeps the figures.
 #include "bench/bench_support.h"
 
+#include <unistd.h>
+
 namespace kvbench {
+
+KeepingReporter::KeepingReporter()
+    : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 void KeepingReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& r : runs)

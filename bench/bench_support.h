@@ -12,6 +12,8 @@ namespace kvbench {
 
 class KeepingReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal.
+  KeepingReporter();
   void ReportRuns(const std::vector<Run>& runs) override;
   // Real time per iteration in nanoseconds of the benchmark named `name` (its full name,
   // e.g. "BM_Decode/real_time"); 0 when it did not run.
