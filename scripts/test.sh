@@ -24,9 +24,16 @@ asan=${KV_ASAN_BUILD_DIR:-$here/build-asan}
 echo "== the suite under AddressSanitizer and UndefinedBehaviorSanitizer ($asan)"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON >/dev/null
 cmake --build "$asan" --parallel "$(nproc)"
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
+# LeakSanitizer needs ptrace; where it cannot work (some containers) the rest still does.
+leaks=1
+probe=$(ASAN_OPTIONS=detect_leaks=1 "$asan/tests/leaks/test_leaks" --gtest_list_tests 2>&1 || true)
+if [[ $probe == *"LeakSanitizer has encountered a fatal error"* ]]; then
+  echo "warning: LeakSanitizer does not work here (no ptrace); the leak check is off" >&2
+  leaks=0
+fi
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=$leaks:fast_unwind_on_malloc=0:detect_stack_use_after_return=0
 (cd "$asan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 </dev/null)
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
