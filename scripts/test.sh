@@ -24,7 +24,11 @@ asan=${KV_ASAN_BUILD_DIR:-$here/build-asan}
 echo "== the suite under AddressSanitizer and UndefinedBehaviorSanitizer ($asan)"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON >/dev/null
 cmake --build "$asan" --parallel "$(nproc)"
-export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+# Every report also lands in a file of its own, so that a report from a program whose test
+# does not look at its exit status still fails the pass.
+reports=$asan/sanitizer-reports
+rm -rf "$reports" && mkdir -p "$reports"
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 # LeakSanitizer needs ptrace; where it cannot work (some containers) the rest still does.
 leaks=1
@@ -33,9 +37,19 @@ if [[ $probe == *"LeakSanitizer has encountered a fatal error"* ]]; then
   echo "warning: LeakSanitizer does not work here (no ptrace); the leak check is off" >&2
   leaks=0
 fi
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=$leaks:fast_unwind_on_malloc=0:detect_stack_use_after_return=0
-(cd "$asan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 </dev/null)
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=$leaks:fast_unwind_on_malloc=0:detect_stack_use_after_return=0:log_path=$reports/asan
+status=0
+(cd "$asan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 </dev/null) || status=$?
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+if compgen -G "$reports/*" >/dev/null; then
+  echo "== sanitizer reports ($reports)"
+  for f in "$reports"/*; do
+    echo "-- $f"
+    cat "$f"
+  done
+  exit 1
+fi
+[[ $status == 0 ]] || exit "$status"
 
 # ---- the fuzz targets, a short run each -----------------------------------------------
 seconds=${KV_FUZZ_SECONDS:-20}
