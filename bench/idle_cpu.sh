@@ -23,7 +23,7 @@ measure() {
   t1=$(ticks "$pid")
   awk -v n="$name" -v l="$limit" -v a="$t0" -v b="$t1" -v s="$seconds" -v c="$clk" 'BEGIN {
     p = (b - a) / c / s * 100
-    printf "%-28s %6.2f %% of a core (limit %s %%): ratio %.2f of the limit %s\n", n, p, l, p / l, (p <= l ? "MET" : "MISSED") }'
+    printf "%-30s %6.2f %% of a core (limit %s %%): ratio %.2f of the limit %s\n", n, p, l, p / l, (p <= l ? "MET" : "MISSED") }'
 }
 
 # The program of a tmux session by its command line.
@@ -56,7 +56,7 @@ tty_case() {
 if command -v tmux >/dev/null; then
   # The terminal intro has no limit of its own; the window's is shown beside it.
   tty_case "terminal: reader in a menu" 1 reader/kelvarondis9 Space s
-  tty_case "terminal: intro scroller" 15 intro/kelvarondis-intro "" ""
+  tty_case "terminal: intro (window limit)" 15 intro/kelvarondis-intro "" ""
 else
   echo "idle_cpu: tmux is not installed; the terminal host is not measured" >&2
 fi
@@ -81,7 +81,7 @@ kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 awk -v n="$name" -v l="$limit" -v a="$t0" -v b="$t1" -v s="$SECONDS_" -v c="$CLK" 'BEGIN {
   p = (b - a) / c / s * 100
-  printf "%-28s %6.2f %% of a core (limit %s %%): ratio %.2f of the limit %s\n", n, p, l, p / l, (p <= l ? "MET" : "MISSED") }'
+  printf "%-30s %6.2f %% of a core (limit %s %%): ratio %.2f of the limit %s\n", n, p, l, p / l, (p <= l ? "MET" : "MISSED") }'
 SH
   export BUILD=$build ISSUE=$issue SECONDS_=$seconds CLK=$clk
   xvfb-run -a -s '-screen 0 1280x1024x24' sh "$work/window.sh" "window: reader in a menu" 2 reader/kelvarondis9 "Kelvarondis IX" space s
