@@ -10,6 +10,7 @@
 #include "platform/cwi2.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/keyboard.h"
 #include "reader/settings.h"
 #include "reader/text_cursor.h"
 #include "screen/mouse.h"
@@ -27,14 +28,6 @@ constexpr int kPageStep = 20;
 constexpr std::uint8_t kNoKey = 254;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kBell = 7;
-
-// Extended key codes.
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kUp = 72;
-constexpr std::uint8_t kPgUp = 73;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kDown = 80;
-constexpr std::uint8_t kPgDn = 81;
 
 // The status line's mouse targets (columns of row 25).
 struct Span {
@@ -82,12 +75,12 @@ void ApplyMoveRule(Viewer& v, int wanted) {
 void ActOnExtendedKey(Viewer& v, std::uint8_t code) {
   int top = v.top_line;
   switch (code) {
-    case kHome: top = 1; break;
-    case kUp: top -= 1; break;
-    case kPgUp: top -= kPageStep; break;
-    case kEnd: top = LineCount() - (kPageRows - 1); break;
-    case kDown: top += 1; break;
-    case kPgDn: top += kPageStep; break;
+    case pc::kScanHome: top = 1; break;
+    case pc::kScanUp: top -= 1; break;
+    case pc::kScanPgUp: top -= kPageStep; break;
+    case pc::kScanEnd: top = LineCount() - (kPageRows - 1); break;
+    case pc::kScanDown: top += 1; break;
+    case pc::kScanPgDn: top += kPageStep; break;
     default: break;
   }
   ApplyMoveRule(v, top);
