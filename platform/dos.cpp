@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -172,6 +173,81 @@ Resolved Resolve(std::string_view dos_name, bool for_create) {
   }
   return r;
 }
+
+// ---- the user's configuration directory ----------------------------------------------
+//
+// A file named without a directory part (the settings file) that the issue directory
+// cannot take, because the directory cannot be written (an installed sample issue, a
+// CD-ROM), is saved in $XDG_CONFIG_HOME/kelvarondis/<the issue directory's own name>/
+// instead (~/.config/kelvarondis/... when XDG_CONFIG_HOME is unset or not absolute). It is
+// read from there when the issue directory holds no such file, and also when the issue
+// directory cannot be written, so what was saved is what is loaded. The file is the same.
+
+bool IsPlainName(std::string_view dos_name) { return dos_name.find_first_of("\\/") == std::string_view::npos; }
+
+std::string IssueDirectory() {
+  const std::string& dir = detail::State().config.issue_dir;
+  return dir.empty() ? std::string(".") : dir;
+}
+
+bool IssueDirectoryWritable() { return ::access(IssueDirectory().c_str(), W_OK) == 0; }
+
+std::string UserConfigDirectory() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return "";
+    base = std::string(home) + "/.config";
+  }
+  std::string issue = IssueDirectory();
+  if (char* real = ::realpath(issue.c_str(), nullptr)) {
+    issue = real;
+    std::free(real);
+  }
+  while (issue.size() > 1 && issue.back() == '/') issue.pop_back();
+  std::string name = issue.substr(issue.rfind('/') + 1);
+  if (name.empty() || name == "." || name == "..") name = "issue";
+  return base + "/kelvarondis/" + name;
+}
+
+// Makes `dir` and its missing parents, for the user only.
+bool MakeDirectories(const std::string& dir) {
+  for (std::size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    const std::string part = dir.substr(0, i);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A plain name in the user's configuration directory: the file there in any case, or, to
+// create one, the name as given (the directory made if need be).
+Resolved ResolveInUserConfig(std::string_view dos_name, bool for_create) {
+  Resolved r;
+  r.error = kDosFileNotFound;
+  std::vector<std::string> parts;
+  if (!SplitDosName(dos_name, parts) || parts.size() != 1) return r;
+  const std::string dir = UserConfigDirectory();
+  if (dir.empty()) return r;
+  int dir_error = kDosOk;
+  if (const auto leaf = FindEntry(dir, parts[0], dir_error)) {
+    r.error = kDosOk;
+    r.exists = true;
+    r.is_directory = leaf->is_directory;
+    r.path = dir + "/" + leaf->name;
+  } else if (for_create) {
+    if (!MakeDirectories(dir)) return r;
+    r.error = kDosOk;
+    r.path = dir + "/" + parts[0];
+  }
+  return r;
+}
+
+bool IsPermissionError(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
 int DosErrorFromErrno(int err, int fallback) {
   switch (err) {
@@ -361,7 +437,12 @@ std::string DosResolve(std::string_view dos_name) {
 }
 
 DosResult DosOpenRead(std::string_view dos_name) {
-  const Resolved r = Resolve(dos_name, false);
+  Resolved r = Resolve(dos_name, false);
+  if (!r.printer && IsPlainName(dos_name) &&
+      (r.error == kDosFileNotFound || (r.error == kDosOk && !IssueDirectoryWritable()))) {
+    const Resolved saved = ResolveInUserConfig(dos_name, false);
+    if (saved.error == kDosOk && !saved.is_directory) r = saved;
+  }
   if (r.error != kDosOk) return DosResult{r.error, 0};
   if (r.printer || r.is_directory) return DosResult{kDosAccessDenied, 0};
   const int slot = FreeSlot();
@@ -374,7 +455,7 @@ DosResult DosOpenRead(std::string_view dos_name) {
 }
 
 DosResult DosCreate(std::string_view dos_name) {
-  const Resolved r = Resolve(dos_name, true);
+  Resolved r = Resolve(dos_name, true);
   if (r.error != kDosOk) return DosResult{r.error, 0};
   const int slot = FreeSlot();
   if (slot < 0) return DosResult{kDosTooManyFiles, 0};
@@ -383,15 +464,31 @@ DosResult DosCreate(std::string_view dos_name) {
     f.kind = Kind::Printer;
     return Opened(slot, std::move(f));
   }
+  // A plain name the issue directory cannot take goes to the user's configuration.
+  bool aside = false;
+  if (IsPlainName(dos_name) && !IssueDirectoryWritable()) {
+    r = ResolveInUserConfig(dos_name, true);
+    if (r.error != kDosOk) return DosResult{kDosAccessDenied, 0};
+    aside = true;
+  }
   if (r.is_directory) return DosResult{kDosAccessDenied, 0};
   if (r.exists && ::access(r.path.c_str(), W_OK) != 0) return DosResult{kDosAccessDenied, 0};
   // The new content goes aside into the same directory, and only a close after writes
   // that all succeeded renames it over the old file.
-  const std::size_t slash = r.path.rfind('/');
-  std::string temp = r.path.substr(0, slash + 1) + "." + r.path.substr(slash + 1) + ".XXXXXX";
+  std::string temp;
+  while (true) {
+    const std::size_t slash = r.path.rfind('/');
+    temp = r.path.substr(0, slash + 1) + "." + r.path.substr(slash + 1) + ".XXXXXX";
+    f.fd = ::mkstemp(temp.data());
+    if (f.fd >= 0) break;
+    const int err = errno;
+    // A directory that looked writable but refuses the file (a policy of its own).
+    if (aside || !IsPlainName(dos_name) || !IsPermissionError(err)) return DosResult{DosErrorFromErrno(err, kDosAccessDenied), 0};
+    r = ResolveInUserConfig(dos_name, true);
+    if (r.error != kDosOk || r.is_directory) return DosResult{DosErrorFromErrno(err, kDosAccessDenied), 0};
+    aside = true;
+  }
   f.kind = Kind::CreatedFile;
-  f.fd = ::mkstemp(temp.data());
-  if (f.fd < 0) return DosResult{DosErrorFromErrno(errno, kDosAccessDenied), 0};
   ::fcntl(f.fd, F_SETFD, FD_CLOEXEC);
   ::fchmod(f.fd, CreateMode(r.path));
   f.temp_path = temp;

@@ -56,6 +56,28 @@ std::string Absolute(const std::string& path) {
   return p.string();
 }
 
+// The sample issue of an installed program: <prefix>/share/kelvarondis/<the build's sample
+// issue's name> beside <prefix>/bin/<program>, found from the running executable, so an
+// installed tree works from any prefix. "" when the program is not installed that way.
+std::string InstalledSampleIssue(const ProgramInfo& info) {
+  if (info.sample_issue == nullptr) return "";
+  const fs::path name = fs::path(info.sample_issue).filename();
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || name.empty()) return "";
+  const fs::path dir = exe.parent_path().parent_path() / "share" / "kelvarondis" / name;
+  return IsDirectory(dir.string()) ? dir.lexically_normal().string() : "";
+}
+
+// Without --issue: the current directory when it holds an issue, else the installed
+// sample issue, else the build tree's.
+std::string DefaultIssue(const ProgramInfo& info) {
+  if (HoldsIssue(".")) return Absolute(".");
+  const std::string installed = InstalledSampleIssue(info);
+  if (!installed.empty()) return installed;
+  return info.sample_issue != nullptr ? std::string(info.sample_issue) : Absolute(".");
+}
+
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
@@ -179,7 +201,7 @@ bool ParseOptions(const std::vector<std::string>& args, const ProgramInfo& info,
     error = "--keys and --script cannot be used together";
     return false;
   }
-  if (!issue_given) out.machine.issue_dir = HoldsIssue(".") ? Absolute(".") : std::string(info.sample_issue);
+  if (!issue_given) out.machine.issue_dir = DefaultIssue(info);
   return true;
 }
 

@@ -1,0 +1,140 @@
+// cmake --install into a scratch prefix: the programs, the sample issues, the man pages
+// and the desktop entry land where they belong, and an installed reader started where
+// there is no issue opens the installed sample issue.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "tests/support/machine_fixture.h"
+#include "tests/tools/tool_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Installed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_ = new std::string(kvtest::ScratchDir("install"));
+    prefix_ = new std::string(*scratch_ + "/prefix");
+    const auto r = kvtest::RunProgram("/usr/bin/cmake", {"--install", KV_BUILD_DIR, "--prefix", *prefix_});
+    install_result_ = new kvtest::ProgramResult(r);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*scratch_, ec);
+    delete scratch_;
+    delete prefix_;
+    delete install_result_;
+  }
+  void SetUp() override { ASSERT_EQ(install_result_->exit_code, 0) << install_result_->out << install_result_->err; }
+
+  // Runs an installed program from an empty directory, with a home of its own.
+  kvtest::ProgramResult RunInstalled(const std::string& program, const std::vector<std::string>& args) {
+    const std::string empty = *scratch_ + "/empty-" + program;
+    fs::create_directories(empty);
+    const std::string home = *scratch_ + "/home";
+    fs::create_directories(home);
+    const fs::path here = fs::current_path();
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    fs::current_path(empty);
+    auto r = kvtest::RunProgram(*prefix_ + "/bin/" + program, args);
+    fs::current_path(here);
+    return r;
+  }
+
+  static std::string* scratch_;
+  static std::string* prefix_;
+  static kvtest::ProgramResult* install_result_;
+};
+
+std::string* Installed::scratch_ = nullptr;
+std::string* Installed::prefix_ = nullptr;
+kvtest::ProgramResult* Installed::install_result_ = nullptr;
+
+TEST_F(Installed, EverythingIsInItsPlace) {
+  const std::string p = *prefix_;
+  for (const char* exe : {"kelvarondis9", "kelvarondis8", "kelvarondis-intro", "kelvarondis-tool"}) {
+    SCOPED_TRACE(exe);
+    EXPECT_EQ(access((p + "/bin/" + exe).c_str(), X_OK), 0);
+    EXPECT_TRUE(fs::is_regular_file(p + "/share/man/man1/" + exe + ".1"));
+  }
+  for (const char* file : {"issue-ix/DAT/BEVEZ.DAT", "issue-ix/GFX/GFX4.PCX", "issue-ix/ZELMORI.MOD",
+                           "issue-ix/ZELMORI.PCX", "issue-viii/DAT/BEVEZ.DAT", "issue-viii/ZELMORI.MOD"})
+    EXPECT_TRUE(fs::is_regular_file(p + "/share/kelvarondis/" + file)) << file;
+  EXPECT_TRUE(fs::is_regular_file(p + "/share/icons/hicolor/scalable/apps/kelvarondis.svg"));
+  // The installed issues are whole: the tool finds nothing wrong with them.
+  EXPECT_EQ(kvtest::RunProgram(p + "/bin/kelvarondis-tool", {"check", p + "/share/kelvarondis/issue-ix"}).exit_code, 0);
+  EXPECT_EQ(kvtest::RunProgram(p + "/bin/kelvarondis-tool",
+                               {"check", p + "/share/kelvarondis/issue-viii", "--issue=viii"})
+                .exit_code,
+            0);
+}
+
+TEST_F(Installed, DesktopEntryStartsTheInstalledReader) {
+  std::istringstream entry(kvtest::ReadFile(*prefix_ + "/share/applications/kelvarondis.desktop"));
+  std::string line, exec, icon, type;
+  bool group = false;
+  while (std::getline(entry, line)) {
+    if (line == "[Desktop Entry]") group = true;
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    if (line.rfind("Icon=", 0) == 0) icon = line.substr(5);
+    if (line.rfind("Type=", 0) == 0) type = line.substr(5);
+  }
+  EXPECT_TRUE(group);
+  EXPECT_EQ(type, "Application");
+  EXPECT_EQ(icon, "kelvarondis");
+  const std::string program = exec.substr(0, exec.find(' '));
+  EXPECT_EQ(program, "kelvarondis9");
+  EXPECT_EQ(access((*prefix_ + "/bin/" + program).c_str(), X_OK), 0);
+}
+
+TEST_F(Installed, ManPagesFormatWithoutWarnings) {
+  if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
+  for (const char* page : {"kelvarondis9", "kelvarondis8", "kelvarondis-intro", "kelvarondis-tool"}) {
+    const auto r = kvtest::RunProgram("/usr/bin/groff", {"-man", "-Tutf8", "-ww", "-z",
+                                                         *prefix_ + "/share/man/man1/" + page + ".1"});
+    EXPECT_EQ(r.exit_code, 0) << page;
+    EXPECT_EQ(r.err, "") << page;
+  }
+}
+
+// The installed readers open their installed sample issue, not the build tree's: the
+// installed first article is given a text of its own.
+TEST_F(Installed, ReaderWithoutAnIssueOpensTheInstalledSample) {
+  struct Case {
+    const char* program;
+    const char* issue;
+    const char* keys;
+  };
+  for (const Case& c : {Case{"kelvarondis9", "issue-ix", "--keys=wait:30 Space wait:30 Enter wait:5"},
+                        Case{"kelvarondis8", "issue-viii", "--keys=Enter wait:5"}}) {
+    SCOPED_TRACE(c.program);
+    const std::string marker = std::string("Telepitett mintaszam: ") + c.issue;
+    kvtest::WriteFile(*prefix_ + "/share/kelvarondis/" + c.issue + "/DAT/BEVEZ.DAT",
+                      tooltest::StoredLine(marker) + "\r\n");
+    const std::string dump = *scratch_ + "/" + c.program + ".txt";
+    const auto r = RunInstalled(c.program, {"--host=headless", "s", c.keys, "--dump=" + dump});
+    EXPECT_EQ(r.exit_code, 124) << r.err;
+    EXPECT_NE(kvtest::ReadFile(dump).find(marker), std::string::npos) << kvtest::ReadFile(dump);
+  }
+}
+
+TEST_F(Installed, IntroWithoutAnIssueUsesTheInstalledFiles) {
+  // The installed picture taken away: the intro plays the installed module and then stops
+  // on the missing picture with DOS error 2, which the build tree's sample would not do.
+  const std::string dump = *scratch_ + "/intro.txt";
+  const auto whole = RunInstalled("kelvarondis-intro", {"--host=headless", "--keys=wait:20", "--dump=" + dump});
+  EXPECT_EQ(whole.exit_code, 124) << whole.err;
+  ASSERT_TRUE(fs::remove(*prefix_ + "/share/kelvarondis/issue-ix/ZELMORI.PCX"));
+  const auto missing = RunInstalled("kelvarondis-intro", {"--host=headless", "--keys=wait:20", "--dump=" + dump});
+  EXPECT_EQ(missing.exit_code, 2) << missing.err;
+  EXPECT_NE(missing.err.find("ZELMORI.PCX"), std::string::npos) << missing.err;
+}
+
+}  // namespace
