@@ -100,7 +100,11 @@ class HeadlessHost final : public pc::Host {
   // A poll delivers the input that is due; dumps wait for the program's next wait, so
   // that they never show a pass half done.
   void Poll() override {
-    last_poll_ns_ = now_ns_;
+    const std::int64_t frame = Frame();
+    if (frame != last_poll_frame_) {
+      previous_poll_frame_ = last_poll_frame_;
+      last_poll_frame_ = frame;
+    }
     DeliverDue(false);
   }
 
@@ -114,7 +118,8 @@ class HeadlessHost final : public pc::Host {
         // Keys still in the buffer are input to come, for a program waiting for input, and
         // for a program between retraces that reads its keys (the intro never does).
         const std::int64_t end_ns = script_end_ns_ + shift_ns_ + kScriptGraceFrames * pc::kFramePeriodNs;
-        const bool polling = now_ns_ - last_poll_ns_ <= 2 * pc::kFramePeriodNs;
+        // A loop that polls every frame (the intro's look at port 60h), not a single read.
+        const bool polling = last_poll_frame_ >= Frame() - 1 && previous_poll_frame_ == last_poll_frame_ - 1;
         const bool keys_to_come = KeyWaiting() && (for_input || ReadsKeys());
         if ((for_input || polling) && !keys_to_come && now_ns_ >= end_ns) StopWaiting();
         if (for_input && !keys_to_come) deadline_ns = std::min(deadline_ns, std::max(end_ns, now_ns_));
@@ -234,7 +239,8 @@ class HeadlessHost final : public pc::Host {
   std::int64_t shift_ns_ = 0;
   int first_head_ = 0;              // the buffer's head at power-on
   bool reads_keys_ = false;       // how much later than written the script runs (keys held back)
-  std::int64_t last_poll_ns_ = -1'000'000'000'000;  // when the program last polled for input
+  std::int64_t last_poll_frame_ = -10;      // the last two frames in which the program polled
+  std::int64_t previous_poll_frame_ = -10;  // for input
   std::size_t next_ = 0;
   std::int64_t now_ns_ = 0;
   std::string dump_path_;
