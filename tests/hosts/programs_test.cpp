@@ -81,3 +81,20 @@ TEST(Programs, MaxFramesEndsAProgramThatNeverWaitsForInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key typed before the title picture has faded in waits in the buffer and dismisses it;
+// the picture's fade-out after the script's end is not cut short, and the script's end is
+// met in the menu.
+TEST(Programs, AKeyTypedAtOnceDismissesTheTitlePicture) {
+  std::string dir = kvtest::ScratchDir("programs-early-key");
+  for (const char* keys : {"s Space", "s wait:1 Space"}) {
+    auto r = kvtest::RunProgram(kReader, {"--host=headless", std::string("--keys=") + keys,
+                                          "--dump=" + dir + "/menu.txt"});
+    EXPECT_EQ(r.exit_code, 124) << keys << r.err;
+    EXPECT_THAT(kvtest::ReadFile(dir + "/menu.txt"), HasSubstr("Kelvarondis IX.")) << keys;
+  }
+}
+
+}  // namespace
