@@ -7,6 +7,7 @@
 # of memory.
 #
 #   scripts/fuzz.sh [TARGET...]    all targets, or the ones named (e.g. fuzz_pcx_decoder)
+#   KV_FUZZ_SEED=N                 a fixed random seed (the default is a new one each run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${KV_FUZZ_SECONDS:-600}
@@ -29,7 +30,9 @@ run_one() {
   local t=$1
   mkdir -p "$build/corpus/$t"
   # -timeout: one input taking 10 s is a finding; -rss_limit_mb: so is 2 GB of memory.
-  if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # KV_FUZZ_SEED fixes the order of the mutations (the test command's short run), so that
+  # a run repeats the same inputs, and a shorter run only fewer of them.
+  if "$build/fuzz/$t" -max_total_time="$seconds" ${KV_FUZZ_SEED:+-seed=$KV_FUZZ_SEED} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$t-" "$build/corpus/$t" "$here/fuzz/corpus/$t" \
       >"$build/logs/$t.log" 2>&1; then
     echo "$t: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$') inputs, no finding"

@@ -54,5 +54,5 @@ fi
 # ---- the fuzz targets, a short run each -----------------------------------------------
 seconds=${KV_FUZZ_SECONDS:-20}
 if [[ $seconds != 0 ]]; then
-  KV_FUZZ_SECONDS=$seconds bash "$here/scripts/fuzz.sh"
+  KV_FUZZ_SECONDS=$seconds KV_FUZZ_SEED=${KV_FUZZ_SEED:-1} bash "$here/scripts/fuzz.sh"
 fi
