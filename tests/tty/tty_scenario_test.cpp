@@ -364,7 +364,7 @@ TEST_F(TerminalScenario, TerminationRestoresTheTerminal) {
 
 namespace {
 
-class IssueNineScenario : public TerminalScenario {
+class IssueIxScenario : public TerminalScenario {
  protected:
   void SetUp() override { Prepare("issue-ix"); }
 };
@@ -374,7 +374,7 @@ bool IsHalfBlock(const std::string& ch) { return ch == "▀" || ch == "▄" || c
 // The issue IX reader starts with its title picture: drawn in half blocks inside the
 // largest 4:3 area of the pane. After a key the menu comes; its backdrop text is a
 // random choice, so the title line and the menu box are compared with the headless dump.
-TEST_F(IssueNineScenario, TitlePictureInHalfBlocksThenTheMenu) {
+TEST_F(IssueIxScenario, TitlePictureInHalfBlocksThenTheMenu) {
   const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
   TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc, "reader/kelvarondis9")));
   ASSERT_TRUE(tmux.started());
