@@ -3,6 +3,7 @@
 #include <array>
 
 #include "issues/issue_data.h"
+#include "issues/issue_names.h"
 #include "issues/issue_table.h"
 #include "issues/ix/picture_rows.h"
 #include "issues/shared_rows.h"
@@ -10,14 +11,13 @@
 namespace issues {
 namespace {
 
-
-constexpr auto kName = "Kelvarondis IX."_cwi;
+constexpr auto kName = kIxName;
 constexpr std::array<char, 80> kTitleCentred = PaddedLine<80>(33, kName);
 constexpr std::array<char, 80> kTitleLeft = PaddedLine<80>(1, kName);
 constexpr auto kBackdrop = "Kelvarondis IX.  "_cwi;
 constexpr auto kBackdropAlt = "Kelvarondis MMMCCXCVIII/A.  "_cwi;
 constexpr auto kAdapterTest = "Kelvarondis"_cwi;
-constexpr auto kSettingsFile = "RODO9.CFG"_cwi;
+constexpr auto kSettingsFile = kIxSettingsFile;
 static_assert(kBackdrop.size() == 17 && kBackdropAlt.size() == 28);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "issues/issue_data.h"
+#include "issues/issue_names.h"
 #include "issues/issue_table.h"
 #include "issues/shared_rows.h"
 
@@ -14,12 +15,12 @@ constexpr std::uint8_t kSettingsMenu = 9;
 constexpr std::uint8_t kAlignmentMenu = 17;
 constexpr std::uint8_t kBackdropMenu = 18;
 
-constexpr auto kName = "Kelvarondis VIII."_cwi;
+constexpr auto kName = kViiiName;
 constexpr std::array<char, 80> kTitleCentred = PaddedLine<80>(32, kName);
 constexpr std::array<char, 80> kTitleLeft = PaddedLine<80>(1, kName);
 constexpr auto kBackdrop = "Kelvarondis VIII.  "_cwi;
 constexpr auto kAdapterTest = "Kelvarondis"_cwi;
-constexpr auto kSettingsFile = "RADO8.CFG"_cwi;
+constexpr auto kSettingsFile = kViiiSettingsFile;
 static_assert(kBackdrop.size() == 19);
 
 }  // namespace
