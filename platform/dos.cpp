@@ -20,6 +20,7 @@
 #include "platform/bios.h"
 #include "platform/cwi2.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/machine_internal.h"
 
 namespace pc {
@@ -326,11 +327,6 @@ mode_t CreateMode(const std::string& target) {
 
 // ---- the printer -------------------------------------------------------------------
 
-const char* ProgramName() {
-  const char* name = program_invocation_short_name;
-  return name != nullptr && *name != '\0' ? name : "kelvarondis";
-}
-
 // CR LF ends a line on a DOS printer, LF on ours; the bytes become UTF-8.
 std::string JobAsUtf8(const std::string& job) {
   std::string lf;
@@ -346,14 +342,14 @@ std::string JobAsUtf8(const std::string& job) {
 void RunLp(const std::string& text) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    std::fprintf(stderr, "%s: printer: cannot run lp: no pipe (the print job is lost)\n", ProgramName());
+    UserMessage("printer: cannot run lp: no pipe (the print job is lost)");
     return;
   }
   const pid_t pid = ::fork();
   if (pid < 0) {
     CloseFd(pipe_fds[0]);
     CloseFd(pipe_fds[1]);
-    std::fprintf(stderr, "%s: printer: cannot run lp (the print job is lost)\n", ProgramName());
+    UserMessage("printer: cannot run lp (the print job is lost)");
     return;
   }
   if (pid == 0) {
@@ -377,9 +373,9 @@ void RunLp(const std::string& text) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-    std::fprintf(stderr, "%s: printer: cannot run lp (the print job is lost)\n", ProgramName());
+    UserMessage("printer: cannot run lp (the print job is lost)");
   } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s: printer: lp failed (the print job is lost)\n", ProgramName());
+    UserMessage("printer: lp failed (the print job is lost)");
   }
 }
 

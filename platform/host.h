@@ -48,6 +48,12 @@ class Host {
   // The preferred output rate of the host's sound device.
   virtual int AudioSampleRate() const { return 48000; }
 
+  // A message for the person at the machine, outside the emulated screen (a print job
+  // that failed, a missing sound device). One line without its newline. The default writes
+  // it to standard error at once; a host whose screen covers the terminal holds its
+  // messages and prints them, in order, once the terminal is restored.
+  virtual void Message(const std::string& line);
+
   // Called once on every way out, before the exit code is returned to the system: restore
   // the terminal, close the window, write dumps.
   virtual void Shutdown(int exit_code) { (void)exit_code; }
@@ -57,6 +63,10 @@ class Host {
 // install their own). The machine does not own it.
 void SetHost(Host* host);
 Host* CurrentHost();
+
+// A message for the user, prefixed with the program's name ("kelvarondis9: ..."), through
+// the current host (standard error when there is none).
+void UserMessage(const std::string& text);
 
 // Input from the host, in PC terms.
 namespace input {

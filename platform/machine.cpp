@@ -1,5 +1,7 @@
 // The machine state, the clock, the host connection and the polling rule.
 #include <array>
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/bios.h"
 #include "platform/host.h"
@@ -119,5 +121,20 @@ std::uint16_t DisplayedTextSegment() {
 
 void SetHost(Host* host) { g_host = host; }
 Host* CurrentHost() { return g_host; }
+
+void Host::Message(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+void UserMessage(const std::string& text) {
+  const char* name = program_invocation_short_name;
+  const std::string line = std::string(name != nullptr && *name != '\0' ? name : "kelvarondis") + ": " + text;
+  if (g_host != nullptr) {
+    g_host->Message(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
 
 }  // namespace pc

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -102,6 +103,15 @@ class TtyHost final : public pc::Host {
 
   void Bell() override { term::WriteAll("\a"); }
 
+  // The program's screen covers the terminal: messages wait until it is restored.
+  void Message(const std::string& line) override {
+    if (shut_down_) {
+      pc::Host::Message(line);
+    } else {
+      held_messages_.push_back(line);
+    }
+  }
+
   bool StartAudio(pc::AudioSource* source, int sample_rate) override { return audio_.Start(source, sample_rate); }
   void StopAudio() override { audio_.Stop(); }
 
@@ -116,6 +126,8 @@ class TtyHost final : public pc::Host {
     const std::string left = ending_signal_ == 0 ? TextLeftOnScreen(pc::Machine()) : std::string();
     term::Restore(false);
     if (!left.empty()) term::WriteAll(left);
+    for (const std::string& line : held_messages_) pc::Host::Message(line);
+    held_messages_.clear();
   }
 
  private:
@@ -391,6 +403,7 @@ class TtyHost final : public pc::Host {
   int ending_signal_ = 0;
   bool continued_by_suspend_ = false;
   bool shut_down_ = false;
+  std::vector<std::string> held_messages_;
 };
 
 }  // namespace
