@@ -121,18 +121,18 @@ bool CursorOnPhase(std::int64_t frame) { return (frame / kBlinkHalfPeriodFrames)
 //   anything else: normal dots on black, intense with bit 3, underlined when the
 //   foreground bits 0-2 are 1 (01h, 09h ...).
 // Bit 7 blinks on both.
-CellLook LookOfCell(const pc::MachineState& machine, std::uint8_t attr, std::int64_t frame) {
+CellLook LookOfAttribute(std::uint8_t attr, bool mono, bool blink_off_phase) {
   CellLook look;
-  bool blink_hidden = (attr & 0x80) && BlinkOffPhase(frame);
-  if (!IsMonoDisplay(machine)) {
+  const bool blink_hidden = (attr & 0x80) && blink_off_phase;
+  if (!mono) {
     look.fg = kTextPalette[attr & 0x0F];
     look.bg = kTextPalette[(attr >> 4) & 0x07];
     look.glyph_visible = !blink_hidden;
     return look;
   }
-  int fg = attr & 0x07;
-  int bg = (attr >> 4) & 0x07;
-  bool intense = attr & 0x08;
+  const int fg = attr & 0x07;
+  const int bg = (attr >> 4) & 0x07;
+  const bool intense = attr & 0x08;
   if (fg == 0 && bg == 0) {
     look.fg = kMonoBlack;
     look.bg = kMonoBlack;
@@ -148,6 +148,10 @@ CellLook LookOfCell(const pc::MachineState& machine, std::uint8_t attr, std::int
     look.glyph_visible = !blink_hidden;
   }
   return look;
+}
+
+CellLook LookOfCell(const pc::MachineState& machine, std::uint8_t attr, std::int64_t frame) {
+  return LookOfAttribute(attr, IsMonoDisplay(machine), BlinkOffPhase(frame));
 }
 
 // The BIOS keeps the cursor shape in the CGA's 8-line terms (mode 3 sets 06h/07h); the

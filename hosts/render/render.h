@@ -47,6 +47,9 @@ struct CellLook {
   bool underline = false;    // MDA: foreground 1
 };
 CellLook LookOfCell(const pc::MachineState& machine, std::uint8_t attr, std::int64_t frame);
+// The same for a given adapter (`mono`: the MDA's rules) and blink phase; the one place
+// the attribute rules live, for every host that draws text cells.
+CellLook LookOfAttribute(std::uint8_t attr, bool mono, bool blink_off_phase);
 
 // The text cursor's scan lines in the 16-line cell, or false when no cursor is shown
 // (bit 5 of the start line set, start after end, or outside text mode).

@@ -10,11 +10,6 @@
 namespace ttyhost {
 namespace {
 
-// The monochrome monitor's dots: normal and intense on black.
-constexpr std::uint32_t kMonoBlack = 0x000000;
-constexpr std::uint32_t kMonoNormal = 0xAAAAAA;
-constexpr std::uint32_t kMonoIntense = 0xFFFFFF;
-
 const std::uint8_t* DisplayedText(const pc::MachineState& machine) {
   return render::DisplayedTextSegment(machine) == pc::kSegMonoText ? machine.mem.b000.data()
                                                                      : machine.mem.b800.data();
@@ -37,39 +32,53 @@ bool IsBlank(const Cell& cell) {
 bool PlaceTextScreen(int cols, int rows, ScreenArea& area) {
   area.cols = pc::kTextColumns;
   area.rows = pc::kTextRows;
-  if (cols < pc::kTextColumns || rows < pc::kTextRows) return false;
+  if (cols < kMinimumColumns || rows < kMinimumRows) return false;
   area.col = (cols - pc::kTextColumns) / 2 + 1;
-  area.row = (rows - pc::kTextRows) / 2 + 1;
+  // One row short: the title line sits above the terminal's first row.
+  area.row = rows < pc::kTextRows ? 0 : (rows - pc::kTextRows) / 2 + 1;
   return true;
 }
 
+bool TitleLineHidden(const ScreenArea& area) { return area.row < 1; }
+
+std::string TitleLineText(const pc::MachineState& machine) {
+  if (!IsTextMode(machine)) return "";
+  const std::uint8_t* text = DisplayedText(machine);
+  const bool mono = IsMono(machine);
+  std::string line;
+  std::size_t used = 0;
+  bool started = false;
+  for (int col = 0; col < pc::kTextColumns; ++col) {
+    const Cell cell = TextCell(text[col * 2], text[col * 2 + 1], mono);
+    // Frame and shade characters are decoration, not words of the title.
+    const bool blank = cell.glyph == U' ' || cell.glyph == U'\u00A0' || (cell.glyph >= U'\u2500' && cell.glyph < U'\u25A0');
+    if (blank && !started) continue;
+    if (blank) {
+      line += ' ';
+      continue;
+    }
+    started = true;
+    cwi2::AppendUtf8(line, cell.glyph);
+    used = line.size();
+  }
+  line.resize(used);
+  // Runs of blanks inside become one.
+  std::string out;
+  for (char c : line)
+    if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
+  return out;
+}
+
 Cell TextCell(std::uint8_t code, std::uint8_t attr, bool mono) {
+  // The terminal blinks by itself (SGR 5): the look is taken in the phase that shows.
+  const render::CellLook look = render::LookOfAttribute(attr, mono, false);
   Cell cell;
+  cell.fg = look.fg;
+  cell.bg = look.bg;
+  if (!look.glyph_visible) return cell;  // a blank: nothing of the character shows
   cell.glyph = cwi2::kGlyphs[code];
   if (attr & 0x80) cell.flags |= kCellBlink;
-  if (!mono) {
-    cell.fg = render::kTextPalette[attr & 0x0F];
-    cell.bg = render::kTextPalette[(attr >> 4) & 0x07];
-    return cell;
-  }
-  // The MDA knows only these forms of attribute: foreground and background 0 show
-  // nothing, background 7 with foreground 0 is reverse video, everything else is normal
-  // (intense with bit 3) on black, underlined when the foreground is 1.
-  const int fg = attr & 0x07;
-  const int bg = (attr >> 4) & 0x07;
-  if (fg == 0 && bg == 0) {
-    cell.glyph = U' ';
-    cell.fg = kMonoBlack;
-    cell.bg = kMonoBlack;
-    cell.flags = 0;
-  } else if (fg == 0 && bg == 7) {
-    cell.fg = kMonoBlack;
-    cell.bg = kMonoNormal;
-  } else {
-    cell.fg = (attr & 0x08) ? kMonoIntense : kMonoNormal;
-    cell.bg = kMonoBlack;
-    if (fg == 1) cell.flags |= kCellUnderline;
-  }
+  if (look.underline) cell.flags |= kCellUnderline;
   return cell;
 }
 
@@ -104,8 +113,8 @@ void DrawTextScreen(const pc::MachineState& machine, const ScreenArea& area, Cel
 
 void DrawTooSmall(CellGrid& grid) {
   char text[96];
-  std::snprintf(text, sizeof text, "Please enlarge the terminal to at least %dx%d (it is %dx%d).", pc::kTextColumns,
-                pc::kTextRows, grid.cols, grid.rows);
+  std::snprintf(text, sizeof text, "Please enlarge the terminal to at least %dx%d (it is %dx%d).", kMinimumColumns,
+                kMinimumRows, grid.cols, grid.rows);
   const std::string_view line(text);
   const int len = std::min<int>(static_cast<int>(line.size()), grid.cols);
   if (grid.rows <= 0 || len <= 0) return;

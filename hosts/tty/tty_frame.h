@@ -11,9 +11,20 @@
 
 namespace ttyhost {
 
-// The 80x25 text screen centred in a terminal of `cols` x `rows`. False when the terminal
-// is smaller than that.
+// The smallest terminal that shows the text screen: 80x24, where the screen's first row
+// (the title line) goes into the terminal's title instead.
+inline constexpr int kMinimumColumns = 80;
+inline constexpr int kMinimumRows = 24;
+
+// The 80x25 text screen centred in a terminal of `cols` x `rows`; in a terminal of 24
+// rows, rows 2-25 of the screen on its rows 1-24 (`area.row` is then 0). False when the
+// terminal is smaller than 80x24.
 bool PlaceTextScreen(int cols, int rows, ScreenArea& area);
+// Whether the screen's first row lies above the terminal (80x24).
+bool TitleLineHidden(const ScreenArea& area);
+// The text of the screen's first row for the terminal's title: UTF-8, without the frame
+// characters and the blanks around the words ("" in a graphics mode).
+std::string TitleLineText(const pc::MachineState& machine);
 
 // The terminal look of one text cell: the code's glyph (01h-1Fh as their pictures, 00h
 // blank) in the attribute's colours; on the monochrome adapter by its attribute forms

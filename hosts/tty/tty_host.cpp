@@ -187,7 +187,15 @@ class TtyHost final : public pc::Host {
     pc::Halt(128 + SIGHUP);
   }
 
+  // The text screen does not fit: the request to enlarge shows, and no key or click
+  // reaches the program until it fits again.
+  bool TooSmall() const {
+    return IsTextMode(pc::Machine()) && (cols_ < kMinimumColumns || rows_ < kMinimumRows);
+  }
+
   bool Deliver(const InputEvent& e, std::int64_t now) {
+    if ((e.kind == InputKind::Key || e.kind == InputKind::Mouse || e.kind == InputKind::CtrlBreak) && TooSmall())
+      return false;
     switch (e.kind) {
       case InputKind::Key:
         pc::input::KeyDown(e.scan, e.ascii);
@@ -298,6 +306,7 @@ class TtyHost final : public pc::Host {
   void Repaint() {
     term::QuerySize(cols_, rows_);
     writer_ = WriterState{};
+    title_known_ = false;
     force_present_ = true;
   }
 
@@ -328,6 +337,7 @@ class TtyHost final : public pc::Host {
       mouse_area_valid_ = PlaceTextScreen(cols_, rows_, mouse_area_);
       if (mouse_area_valid_) DrawTextScreen(m, mouse_area_, grid_, cursor);
       else DrawTooSmall(grid_);
+      ShowTitleLine(m, mouse_area_valid_ && TitleLineHidden(mouse_area_));
     } else {
       mouse_area_ = PlaceGraphics(cols_, rows_);
       mouse_area_valid_ = true;
@@ -337,6 +347,22 @@ class TtyHost final : public pc::Host {
     std::string out;
     WriteFrame(grid_, cursor, depth_, writer_, out);
     if (!out.empty()) term::WriteAll(out);
+  }
+
+  // At 80x24 the title line is the terminal's title; elsewhere the terminal's own title
+  // is back.
+  void ShowTitleLine(const pc::MachineState& m, bool hidden) {
+    if (!hidden) {
+      if (title_set_) term::RestoreTitle();
+      title_set_ = false;
+      return;
+    }
+    const std::string title = TitleLineText(m);
+    if (title_set_ && title_known_ && title == title_) return;
+    term::SetTitle(title);
+    title_ = title;
+    title_set_ = true;
+    title_known_ = true;
   }
 
   // The display as last presented: mode, adapter, cursor and the memory it shows.
@@ -385,6 +411,9 @@ class TtyHost final : public pc::Host {
   ScreenArea mouse_area_;
   bool mouse_area_valid_ = false;
   int replies_outstanding_ = 0;
+  bool title_set_ = false;    // the terminal's title shows the title line
+  bool title_known_ = false;  // ... and is known to show `title_`
+  std::string title_;
   int empty_reads_ = 0;
 
   WriterState writer_;

@@ -25,6 +25,9 @@ constexpr char kKeyboardPush[] = "\x1b[>3u";
 constexpr char kKeyboardPop[] = "\x1b[<u";
 // The same flags set on the entry already pushed (after a stop from outside).
 constexpr char kKeyboardSet[] = "\x1b[=3;1u";
+// The terminal's title: saved on its stack before the first change, restored from it.
+constexpr char kTitlePush[] = "\x1b[22;0t";
+constexpr char kTitlePop[] = "\x1b[23;0t";
 constexpr char kAltScreenOn[] = "\x1b[?1049h";
 constexpr char kAltScreenOff[] = "\x1b[?1049l";
 // End of a synchronised update cut short, default colours, the terminal's own cursor
@@ -51,6 +54,7 @@ volatile std::sig_atomic_t g_active = 0;      // raw mode and the modes below ar
 volatile std::sig_atomic_t g_mouse = 0;       // mouse reporting wanted
 volatile std::sig_atomic_t g_keyboard = 0;    // keyboard flags pushed
 volatile std::sig_atomic_t g_alt_screen = 0;  // alternate screen entered
+volatile std::sig_atomic_t g_title = 0;       // the terminal's title saved and changed
 volatile std::sig_atomic_t g_gone = 0;        // the terminal hung up
 volatile std::sig_atomic_t g_ending = 0;      // SIGTERM or SIGHUP forwarded, not yet acted on
 
@@ -86,6 +90,7 @@ void RestoreModes() {
     RawWrite(kScreenReset);
     RawWrite(kAltScreenOff);
   }
+  if (g_title) RawWrite(kTitlePop);
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_term.saved);
   g_active = 0;
   errno = saved_errno;
@@ -143,6 +148,7 @@ void ApplyModes() {
   if (g_alt_screen) RawWrite(kAltScreenOn);
   if (g_mouse) RawWrite(kMouseOn);
   if (g_keyboard) RawWrite(kKeyboardPush);
+  if (g_title) RawWrite(kTitlePush);
 }
 
 }  // namespace
@@ -185,6 +191,7 @@ bool Open(bool mouse, std::string& error) {
   g_ending = 0;
   g_alt_screen = 0;
   g_keyboard = 0;
+  g_title = 0;
   g_mouse = mouse ? 1 : 0;
   InstallHandlers();
   if (!g_term.atexit_registered) {
@@ -229,6 +236,25 @@ void PushKeyboardFlags() {
 }
 bool KeyboardFlagsPushed() { return g_keyboard != 0; }
 
+void SetTitle(std::string_view utf8) {
+  if (!g_active) return;
+  std::string out;
+  if (!g_title) out += kTitlePush;
+  g_title = 1;
+  out += "\x1b]2;";
+  // Only printable text between the introducer and the terminator.
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+  out += "\x1b\\";
+  RawWrite(out.data(), out.size());
+}
+
+void RestoreTitle() {
+  if (!g_title) return;
+  g_title = 0;
+  if (g_active) RawWrite(kTitlePop);
+}
+
 void QuerySize(int& cols, int& rows) {
   struct winsize ws {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -250,6 +276,7 @@ void Restore(bool keep_handlers) {
   g_term.pipe_read = g_term.pipe_write = -1;
   g_alt_screen = 0;
   g_keyboard = 0;
+  g_title = 0;
   g_mouse = 0;
   g_term.open = false;
 }

@@ -34,6 +34,11 @@ bool InAlternateScreen();
 void PushKeyboardFlags();
 bool KeyboardFlagsPushed();
 
+// The terminal's title (OSC 2), the old one saved on the terminal's title stack before
+// the first change; RestoreTitle (and the restore) takes it back from there.
+void SetTitle(std::string_view utf8);
+void RestoreTitle();
+
 // The terminal's size in cells (80x25 when it cannot be told).
 void QuerySize(int& cols, int& rows);
 

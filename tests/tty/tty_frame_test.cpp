@@ -105,7 +105,9 @@ TEST(Placement, TextScreenCentred) {
   };
   const Case cases[] = {
       {80, 25, true, 1, 1}, {81, 26, true, 1, 1}, {100, 30, true, 11, 3}, {200, 60, true, 61, 18},
-      {79, 25, false, 0, 0}, {80, 24, false, 0, 0}, {20, 5, false, 0, 0},
+      // One row short: the title line above the terminal, rows 2-25 on its rows 1-24.
+      {80, 24, true, 1, 0}, {100, 24, true, 11, 0},
+      {79, 25, false, 0, 0}, {80, 23, false, 0, 0}, {20, 5, false, 0, 0},
   };
   for (const Case& c : cases) {
     ScreenArea area;
@@ -115,6 +117,7 @@ TEST(Placement, TextScreenCentred) {
     EXPECT_EQ(area.row, c.row) << c.cols << "x" << c.rows;
     EXPECT_EQ(area.cols, 80);
     EXPECT_EQ(area.rows, 25);
+    EXPECT_EQ(TitleLineHidden(area), c.rows == 24);
   }
 }
 
@@ -160,6 +163,40 @@ TEST(TextScreen, DrawnAtItsPlaceWithTheDisplayedSegment) {
   }
 }
 
+TEST(TextScreen, EightyByTwentyFourShowsRowsTwoToTwentyFiveAndTitlesTheTerminal) {
+  auto m = TextMachine();
+  // A framed title line (C9h, CDh ... BBh), the first row below it, the status line.
+  Poke(*m, 0, 0, "\xC9\xCD\xCD Kelvarondis  IX \xCD\xCD\xBB", 0x1F);
+  Poke(*m, 1, 0, "first");
+  Poke(*m, 24, 0, "status");
+  ScreenArea area;
+  ASSERT_TRUE(PlaceTextScreen(80, 24, area));
+  CellGrid grid;
+  ResetGrid(grid, 80, 24);
+  CursorView cursor;
+  m->video.cursor_row = 0;  // a cursor on the hidden row is not shown
+  m->video.cursor_start = 0x06;
+  m->video.cursor_end = 0x07;
+  DrawTextScreen(*m, area, grid, cursor);
+  EXPECT_EQ(grid.At(0, 0).glyph, U'f');
+  EXPECT_EQ(grid.At(0, 23).glyph, U's');
+  EXPECT_FALSE(cursor.visible);
+  EXPECT_EQ(TitleLineText(*m), "Kelvarondis IX");
+  // The mouse: the terminal's first row is the screen's second (driver y 8).
+  MouseTracker mouse;
+  InputEvent report;
+  report.kind = InputKind::Mouse;
+  report.button = MouseButton::Left;
+  report.pressed = true;
+  report.col = 1;
+  report.row = 1;
+  ApplyMouseReport(mouse, report, area);
+  EXPECT_EQ(mouse.y, 8);
+  report.row = 24;
+  ApplyMouseReport(mouse, report, area);
+  EXPECT_EQ(mouse.y, 192);
+}
+
 TEST(TextScreen, CursorByTheBios) {
   struct Case {
     std::uint8_t start, end, row, col;
@@ -201,7 +238,7 @@ TEST(TextScreen, TooSmallTerminalAsksToEnlarge) {
     int cols, rows;
     const char* start;  // what the line starts with
   };
-  const Case cases[] = {{79, 24, "Please enlarge the terminal to at least 80x25 (it is 79x24)."},
+  const Case cases[] = {{79, 24, "Please enlarge the terminal to at least 80x24 (it is 79x24)."},
                         {12, 3, "Please enlar"}};
   for (const Case& c : cases) {
     CellGrid grid;

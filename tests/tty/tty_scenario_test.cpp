@@ -179,11 +179,11 @@ std::vector<std::vector<PaneCell>> ReplayCapture(const std::string& capture) {
 
 class TmuxSession {
  public:
-  explicit TmuxSession(const std::string& command)
+  explicit TmuxSession(const std::string& command, int cols = kPaneCols, int rows = kPaneRows)
       : socket_("kvtest-tty-" + std::to_string(::getpid())) {
     Tmux("kill-server");
     int status = -1;
-    Shell(Base() + " new-session -d -x " + std::to_string(kPaneCols) + " -y " + std::to_string(kPaneRows) + " " +
+    Shell(Base() + " new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
               Quote(command) + " 2>&1",
           &status);
     started_ = status == 0;
@@ -211,17 +211,19 @@ class TmuxSession {
   std::string Format(const std::string& f) { return RightTrimmed(SplitLines(Tmux("display-message -p -t 0 " + Quote(f)) + "\n")[0]); }
   std::vector<std::string> Pane() { return SplitLines(Tmux("capture-pane -p -t 0")); }
 
-  // The centred 80x25 part of the pane.
-  ::Screen Screen() {
+  // The centred 80x25 part of the pane; with `row_offset` -1 (an 80x24 pane) the first
+  // row is left empty.
+  ::Screen Screen(int col_offset = kColOffset, int row_offset = kRowOffset) {
     std::vector<std::vector<PaneCell>> pane = ReplayCapture(Tmux("capture-pane -p -e -N -t 0"));
-    pane.resize(kPaneRows);
+    pane.resize(static_cast<std::size_t>(25 + row_offset));
     ::Screen screen;
     for (int r = 0; r < 25; ++r) {
-      std::vector<PaneCell>& row = pane[static_cast<std::size_t>(kRowOffset + r)];
-      row.resize(kColOffset + 80);
+      std::vector<PaneCell> none;
+      std::vector<PaneCell>& row = row_offset + r < 0 ? none : pane[static_cast<std::size_t>(row_offset + r)];
+      row.resize(static_cast<std::size_t>(col_offset + 80));
       std::string text, attrs;
       for (int c = 0; c < 80; ++c) {
-        const PaneCell& cell = row[static_cast<std::size_t>(kColOffset + c)];
+        const PaneCell& cell = row[static_cast<std::size_t>(col_offset + c)];
         text += cell.ch;
         char hex[4];
         std::snprintf(hex, sizeof hex, cell.attr < 0 ? "??" : "%02X", cell.attr);
@@ -342,6 +344,84 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
             "00001");
   // The reader leaves a blank screen: nothing is printed on the normal screen.
   for (const std::string& line : tmux.Pane()) EXPECT_EQ(RightTrimmed(line), "");
+}
+
+// An 80x24 terminal: the screen's rows 2-25 fill it, the title line is the terminal's
+// title (the menu's, then the article's), and the old title is back at the end.
+TEST_F(TerminalScenario, EightyByTwentyFourPutsTheTitleLineIntoTheTitle) {
+  const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
+  TmuxSession tmux("sh -c " + Quote("printf '\\033]2;shell title\\033\\\\'; " + ReaderCommand(before, after, rc)), 80, 24);
+  ASSERT_TRUE(tmux.started());
+  auto below_title = [](Screen s) {
+    s.text[0].clear();
+    s.attrs[0] = std::string(80 * 3 - 1, ' ');
+    for (int c = 0; c < 80; ++c) s.attrs[0].replace(static_cast<std::size_t>(c) * 3, 2, "??");
+    return s;
+  };
+  // The title line as the terminal's title: its words without the frame around them.
+  auto title_of = [](const Screen& s) {
+    std::string words, pending;
+    const std::string& line = s.text[0];
+    for (int c = 0; c < 80; ++c) {
+      const std::string ch = Columns(line, c, 1);
+      const bool frame = ch.empty() || ch == " " || (static_cast<unsigned char>(ch[0]) == 0xE2 &&
+                                                     (static_cast<unsigned char>(ch[1]) == 0x94 ||
+                                                      static_cast<unsigned char>(ch[1]) == 0x95 ||
+                                                      static_cast<unsigned char>(ch[1]) == 0x96));
+      if (frame) {
+        if (!words.empty()) pending = " ";
+        continue;
+      }
+      words += pending + ch;
+      pending.clear();
+    }
+    return words;
+  };
+  for (const std::string& keys : {std::string(), std::string("Down Enter")}) {
+    if (!keys.empty()) {
+      tmux.SendKey("Down");
+      tmux.SendKey("Enter");
+    }
+    const Screen expected = Headless(keys);
+    ASSERT_TRUE(WaitFor([&] { return tmux.Screen(0, -1) == below_title(expected); }))
+        << "after '" << keys << "'\nexpected:\n" << Joined(below_title(expected)) << "pane:\n" << Joined(tmux.Screen(0, -1));
+    EXPECT_FALSE(expected.text[24].empty());  // the status line (in the viewer) is there
+    const std::string title = title_of(expected);
+    EXPECT_FALSE(title.empty());
+    EXPECT_TRUE(WaitFor([&] { return tmux.Format("#{pane_title}") == title; }))
+        << tmux.Format("#{pane_title}") << " against " << title;
+  }
+  // A click on the terminal's first row is on the screen's second.
+  tmux.SendKey("Escape");
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen(0, -1) == below_title(Headless("Down Enter Esc")); }));
+  tmux.SendKey("Escape");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
+  EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
+  EXPECT_EQ(tmux.Format("#{pane_title}"), "shell title");
+}
+
+// Smaller than 80x24: the request to enlarge, and keys do nothing until it fits.
+TEST_F(TerminalScenario, TooSmallTerminalTakesNoKeys) {
+  const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
+  TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc)), 60, 20);
+  ASSERT_TRUE(tmux.started());
+  auto pane_has = [&](const std::string& text) {
+    for (const std::string& line : tmux.Pane())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitFor([&] { return pane_has("Please enlarge the terminal to at least 80x24"); }));
+  // Esc would leave the root menu; Down would move its bar.
+  tmux.SendKey("Down");
+  tmux.SendKey("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(after) && fs::file_size(after) > 0) << "a key acted behind the message";
+  tmux.Tmux("resize-window -t 0 -x 90 -y 29");
+  const Screen menu = Headless("");
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == menu; })) << Joined(tmux.Screen());
+  tmux.SendKey("Escape");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
+  EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
 }
 
 TEST_F(TerminalScenario, TerminationRestoresTheTerminal) {
