@@ -2,7 +2,10 @@
 // command line, the time of day and string output. The only place POSIX file calls live.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -16,6 +19,8 @@
 #include <ctime>
 #include <optional>
 #include <vector>
+
+extern char** environ;
 
 #include "platform/bios.h"
 #include "platform/cwi2.h"
@@ -49,9 +54,16 @@ struct OpenFile {
   bool raw = false;         // printer: raw mode
 };
 
+// A job handed to `lp`, which runs on by itself; its result is collected later.
+struct LpJob {
+  pid_t pid = -1;
+  int err_fd = -1;  // what lp writes to its standard error, for the message on failure
+};
+
 struct Printer {
   int fd = -1;       // a path printer, opened on the first write
   std::string job;   // the "lp" printer: the bytes of the job being collected
+  std::vector<LpJob> running;
 };
 
 std::array<OpenFile, kMaxOpenFiles> g_files;
@@ -316,13 +328,57 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, std::size_t& done, i
   return true;
 }
 
-// The permissions a newly created file gets: the old file's, else the usual ones.
-mode_t CreateMode(const std::string& target) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+// The permissions a newly made file gets: the read and write bits of the regular file it
+// replaces, else the usual ones. Never execute or set-ID bits: a settings file is data.
+mode_t DefaultCreateMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+// What a save finds at `path`: a regular file is replaced (when it may be written) and
+// lends the new file its read and write bits; a link is replaced by the new file, never
+// written through, its target never looked at; nothing there gets the usual mode.
+// Anything else (a directory, a FIFO, a device) cannot be saved over: access denied.
+int InspectSaveTarget(const std::string& path, mode_t& mode) {
+  mode = DefaultCreateMode();
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) != 0) return errno == ENOENT ? kDosOk : DosErrorFromErrno(errno, kDosAccessDenied);
+  if (S_ISLNK(old.st_mode)) return kDosOk;
+  if (!S_ISREG(old.st_mode)) return kDosAccessDenied;
+  if (::access(path.c_str(), W_OK) != 0) return kDosAccessDenied;
+  mode = old.st_mode & 0666;
+  return kDosOk;
+}
+
+// Opens an existing file of the issue for reading without ever blocking: only a regular
+// file is read (a FIFO, a device, a directory or a socket is access denied, and is not
+// even opened when it is seen to be one). Returns the descriptor or -1 with `error` set.
+int OpenRegularForReading(const std::string& path, int& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = DosErrorFromErrno(errno, kDosAccessDenied);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = kDosAccessDenied;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = DosErrorFromErrno(errno, kDosAccessDenied);
+    return -1;
+  }
+  // Looked at again through the descriptor: the name may have changed in between.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = kDosAccessDenied;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  error = kDosOk;
+  return fd;
 }
 
 // ---- the printer -------------------------------------------------------------------
@@ -338,45 +394,136 @@ std::string JobAsUtf8(const std::string& job) {
   return cwi2::ToUtf8(lf);
 }
 
-// Sends one job to the default printer through `lp`, no shell involved.
-void RunLp(const std::string& text) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    UserMessage("printer: cannot run lp: no pipe (the print job is lost)");
-    return;
+// The first line lp wrote to its standard error, printable characters only.
+std::string FirstLineOf(int fd) {
+  char buf[256];
+  const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+  std::string line;
+  for (ssize_t i = 0; i < n && buf[i] != '\n'; ++i) {
+    const auto c = static_cast<unsigned char>(buf[i]);
+    if (c >= 0x20 && c != 0x7F) line += static_cast<char>(c);
   }
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    CloseFd(pipe_fds[0]);
-    CloseFd(pipe_fds[1]);
-    UserMessage("printer: cannot run lp (the print job is lost)");
-    return;
-  }
-  if (pid == 0) {
-    ::dup2(pipe_fds[0], STDIN_FILENO);
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) {
-      ::dup2(null_fd, STDOUT_FILENO);
-      ::dup2(null_fd, STDERR_FILENO);
-    }
-    char lp[] = "lp";
-    char* argv[] = {lp, nullptr};
-    ::execvp(lp, argv);
-    ::_exit(127);
-  }
-  CloseFd(pipe_fds[0]);
-  std::size_t done = 0;
-  int err = 0;
-  WriteAll(pipe_fds[1], reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), done, err);
-  CloseFd(pipe_fds[1]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  return line;
+}
+
+void ReportLpResult(const LpJob& job, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
     UserMessage("printer: cannot run lp (the print job is lost)");
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    UserMessage("printer: lp failed (the print job is lost)");
+    return;
   }
+  const std::string why = FirstLineOf(job.err_fd);
+  UserMessage("printer: lp failed" + (why.empty() ? std::string() : ": " + why) + " (the print job is lost)");
+}
+
+// Collects the result of every job lp has finished with; with `wait_ns` > 0 waits up to
+// that long for the others. A job still running after that is left to lp.
+void CollectLpJobs(std::int64_t wait_ns) {
+  std::int64_t waited = 0;
+  constexpr std::int64_t kStepNs = 10'000'000;
+  while (!g_printer.running.empty()) {
+    for (std::size_t i = 0; i < g_printer.running.size();) {
+      LpJob& job = g_printer.running[i];
+      int status = 0;
+      const pid_t done = ::waitpid(job.pid, &status, WNOHANG);
+      if (done == 0 || (done < 0 && errno == EINTR)) {
+        ++i;
+        continue;
+      }
+      if (done == job.pid) ReportLpResult(job, status);
+      CloseFd(job.err_fd);
+      g_printer.running.erase(g_printer.running.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (g_printer.running.empty() || waited >= wait_ns) break;
+    const timespec step{0, kStepNs};
+    ::nanosleep(&step, nullptr);
+    waited += kStepNs;
+  }
+}
+
+// A file in memory holding `bytes`, read from its start; -1 when none can be made.
+int MemoryFile(const char* name, const std::string& bytes) {
+  const int fd = ::memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  std::size_t done = 0;
+  int err = 0;
+  if (!WriteAll(fd, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), done, err) ||
+      ::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Hands one job to the default printer through `lp`, no shell involved, and does not wait
+// for it: lp reads the job from a file in memory, so however slow it is the program goes
+// on at once. Its result is collected at the next polls and told when it is a failure.
+void RunLp(const std::string& text) {
+  int job_fd = MemoryFile("print job", text);
+  int err_fd = MemoryFile("lp errors", "");
+  if (job_fd < 0 || err_fd < 0) {
+    CloseFd(job_fd);
+    CloseFd(err_fd);
+    UserMessage("printer: cannot run lp: no room for the job (the print job is lost)");
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, job_fd, STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+  // lp gets the default signal handling, not the program's (a broken pipe ends it).
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char lp[] = "lp";
+  char* argv[] = {lp, nullptr};
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, lp, &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  CloseFd(job_fd);
+  if (rc != 0) {
+    CloseFd(err_fd);
+    UserMessage("printer: cannot run lp (the print job is lost)");
+    return;
+  }
+  g_printer.running.push_back(LpJob{pid, err_fd});
+}
+
+// How long a write may wait for a printer that takes nothing (a full pipe, a busy device)
+// before the printer counts as off-line, as a DOS printer's time-out.
+constexpr int kPrinterTimeoutMs = 5000;
+
+// Writes all bytes to the printer's descriptor, which is non-blocking.
+bool PrinterWriteAll(int fd, const std::uint8_t* p, std::size_t n, std::size_t& done) {
+  done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(fd, p + done, n - done);
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd pfd{fd, POLLOUT, 0};
+      int ready = 0;
+      do ready = ::poll(&pfd, 1, kPrinterTimeoutMs);
+      while (ready < 0 && errno == EINTR);
+      if (ready <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
 }
 
 DosResult PrinterWrite(std::span<const std::uint8_t> bytes) {
@@ -387,13 +534,17 @@ DosResult PrinterWrite(std::span<const std::uint8_t> bytes) {
     return DosResult{kDosOk, static_cast<std::uint32_t>(bytes.size())};
   }
   if (g_printer.fd < 0) {
-    g_printer.fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Never waits: a FIFO that nobody reads is a printer that is off-line (tried again at
+    // the next write).
+    g_printer.fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (g_printer.fd < 0) return DosResult{kDosDeviceNotReady, 0};
   }
   std::size_t done = 0;
-  int err = 0;
-  if (!WriteAll(g_printer.fd, bytes.data(), bytes.size(), done, err))
+  if (!PrinterWriteAll(g_printer.fd, bytes.data(), bytes.size(), done)) {
+    // Opened afresh at the next write: the reader of a pipe may have come back.
+    CloseFd(g_printer.fd);
     return DosResult{kDosDeviceNotReady, static_cast<std::uint32_t>(done)};
+  }
   return DosResult{kDosOk, static_cast<std::uint32_t>(done)};
 }
 
@@ -402,6 +553,7 @@ DosResult PrinterWrite(std::span<const std::uint8_t> bytes) {
 namespace detail {
 
 void PrinterEndJob() {
+  if (!g_printer.running.empty()) CollectLpJobs(0);
   if (g_printer.job.empty()) return;
   const std::string text = JobAsUtf8(g_printer.job);
   g_printer.job.clear();
@@ -410,6 +562,11 @@ void PrinterEndJob() {
 
 void DosShutdown() {
   PrinterEndJob();
+  // The results of the last jobs, if lp is quick enough to give them.
+  constexpr std::int64_t kLastJobsWaitNs = 2'000'000'000;
+  CollectLpJobs(kLastJobsWaitNs);
+  for (LpJob& job : g_printer.running) CloseFd(job.err_fd);
+  g_printer.running.clear();
   CloseFd(g_printer.fd);
   // A file still being written was never saved: the old one stays as it was.
   for (OpenFile& f : g_files) DropFile(f);
@@ -445,8 +602,9 @@ DosResult DosOpenRead(std::string_view dos_name) {
   if (slot < 0) return DosResult{kDosTooManyFiles, 0};
   OpenFile f;
   f.kind = Kind::ReadFile;
-  f.fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return DosResult{DosErrorFromErrno(errno, kDosAccessDenied), 0};
+  int error = kDosOk;
+  f.fd = OpenRegularForReading(r.path, error);
+  if (f.fd < 0) return DosResult{error, 0};
   return Opened(slot, std::move(f));
 }
 
@@ -467,26 +625,27 @@ DosResult DosCreate(std::string_view dos_name) {
     if (r.error != kDosOk) return DosResult{kDosAccessDenied, 0};
     aside = true;
   }
-  if (r.is_directory) return DosResult{kDosAccessDenied, 0};
-  if (r.exists && ::access(r.path.c_str(), W_OK) != 0) return DosResult{kDosAccessDenied, 0};
-  // The new content goes aside into the same directory, and only a close after writes
-  // that all succeeded renames it over the old file.
+  mode_t mode = 0;
+  if (const int error = InspectSaveTarget(r.path, mode); error != kDosOk) return DosResult{error, 0};
+  // The new content goes into a file of its own made in the same directory (a new name,
+  // created exclusively), and only a close after writes that all succeeded renames it
+  // over the old file.
   std::string temp;
   while (true) {
     const std::size_t slash = r.path.rfind('/');
     temp = r.path.substr(0, slash + 1) + "." + r.path.substr(slash + 1) + ".XXXXXX";
-    f.fd = ::mkstemp(temp.data());
+    f.fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (f.fd >= 0) break;
     const int err = errno;
     // A directory that looked writable but refuses the file (a policy of its own).
     if (aside || !IsPlainName(dos_name) || !IsPermissionError(err)) return DosResult{DosErrorFromErrno(err, kDosAccessDenied), 0};
     r = ResolveInUserConfig(dos_name, true);
-    if (r.error != kDosOk || r.is_directory) return DosResult{DosErrorFromErrno(err, kDosAccessDenied), 0};
+    if (r.error != kDosOk || InspectSaveTarget(r.path, mode) != kDosOk)
+      return DosResult{DosErrorFromErrno(err, kDosAccessDenied), 0};
     aside = true;
   }
   f.kind = Kind::CreatedFile;
-  ::fcntl(f.fd, F_SETFD, FD_CLOEXEC);
-  ::fchmod(f.fd, CreateMode(r.path));
+  ::fchmod(f.fd, mode);
   f.temp_path = temp;
   f.target_path = r.path;
   return Opened(slot, std::move(f));
@@ -531,7 +690,9 @@ DosResult DosFileSize(DosHandle handle) {
   if (f->kind == Kind::Printer) return DosResult{kDosOk, 0};
   struct stat st {};
   if (::fstat(f->fd, &st) != 0) return DosResult{kDosReadFault, 0};
-  return DosResult{kDosOk, static_cast<std::uint32_t>(st.st_size)};
+  // DOS sizes have 32 bits: a larger file counts as the largest size, never as a small one.
+  constexpr off_t kLargest = 0xFFFFFFFF;
+  return DosResult{kDosOk, static_cast<std::uint32_t>(std::min<off_t>(st.st_size, kLargest))};
 }
 
 DosResult DosSeek(DosHandle handle, std::uint32_t position) {

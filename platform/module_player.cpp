@@ -45,13 +45,14 @@ void ModuleAudio::Render(std::int16_t* interleaved, int frames) {
     for (int i = 0; i < frames * 2; ++i) interleaved[i] = 0;
 }
 
-// Reads the whole file through DOS; false when it cannot be opened or read.
-bool ReadDosFile(std::string_view dos_name, std::vector<std::uint8_t>& bytes) {
+// Reads the whole module through DOS; false when it cannot be opened or read, or is
+// larger than any module can be (refused before a byte of it is read).
+bool ReadModuleFile(std::string_view dos_name, std::vector<std::uint8_t>& bytes) {
   DosResult opened = DosOpenRead(dos_name);
   if (!opened.ok()) return false;
   auto handle = static_cast<DosHandle>(opened.value);
   DosResult size = DosFileSize(handle);
-  bool ok = size.ok();
+  bool ok = size.ok() && size.value <= kModMaxFileBytes;
   if (ok) {
     bytes.resize(size.value);
     DosResult got = DosRead(handle, bytes);
@@ -86,7 +87,7 @@ int ModLoad(std::string_view dos_name) {
   ModulePlayer& p = Player();
   if (!p.card) return 0;
   std::vector<std::uint8_t> bytes;
-  if (!ReadDosFile(dos_name, bytes) || bytes.empty()) return 0;
+  if (!ReadModuleFile(dos_name, bytes) || bytes.empty()) return 0;
   std::lock_guard<std::mutex> guard(p.lock);
   if (p.loaded) {
     if (p.playing) xmp_end_player(p.context);

@@ -11,6 +11,10 @@ namespace pc {
 // the exit chain, so the music stops however the program ends. Returns whether a card
 // was found.
 bool ModInit(int card, int setting1, int setting2, int setting3);
+// The largest module file that is loaded (far above any real module): a larger one does
+// not load, and is not read.
+inline constexpr std::uint32_t kModMaxFileBytes = 16u << 20;
+
 // Load a module by DOS name. Returns the loaded flag: non-zero only when a card was found
 // and the module loaded (no load is attempted without a card).
 int ModLoad(std::string_view dos_name);

@@ -2,6 +2,7 @@
 // needs the card and a module, and the exit chain stops the music.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/machine.h"
@@ -50,6 +51,26 @@ TEST(ModulePlayer, PlaysUntilTheExitChainStopsIt) {
   EXPECT_TRUE(pc::ModPlaying());
   EXPECT_EQ(kvtest::RunUntilHalt([] { pc::RunError(2, "ZELMORI.PCX"); }), 2);
   EXPECT_FALSE(pc::ModPlaying());
+}
+
+// A module larger than 16 MiB is refused before it is read; one of 16 MiB still loads
+// (the real module, padded with zeros behind it). A file beyond what DOS can size, too.
+TEST(ModulePlayer, AModuleLargerThan16MiBDoesNotLoad) {
+  const std::string dir = Issue();
+  for (const char* name : {"EXACT.MOD", "LARGER.MOD", "HUGE.MOD"})
+    kvtest::WriteFile(dir + "/" + name, kvtest::ReadFile(dir + "/ZELMORI.MOD"));
+  std::filesystem::resize_file(dir + "/EXACT.MOD", pc::kModMaxFileBytes);
+  std::filesystem::resize_file(dir + "/LARGER.MOD", pc::kModMaxFileBytes + 1);
+  std::filesystem::resize_file(dir + "/HUGE.MOD", (5ULL << 30) + 1);
+  pc::MachineConfig config;
+  config.issue_dir = dir;
+  config.sound = true;
+  kvtest::StartMachine("", config);
+  ASSERT_TRUE(pc::ModInit(0, 0, 0, 0));
+  EXPECT_EQ(pc::ModLoad("EXACT.MOD"), 1);
+  EXPECT_EQ(pc::ModLoad("LARGER.MOD"), 0);
+  EXPECT_EQ(pc::ModLoad("HUGE.MOD"), 0);
+  pc::ModStop();
 }
 
 }  // namespace

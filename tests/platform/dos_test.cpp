@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -140,6 +141,60 @@ TEST_F(DosTest, ReadSeekSizeAndHandleErrors) {
   EXPECT_EQ(pc::DosClose(h).error, pc::kDosInvalidHandle);
 }
 
+// Only regular files are read, and opening never waits: whatever else stands under an
+// issue file's name is access denied, as a file DOS cannot open.
+TEST_F(DosTest, OnlyRegularFilesAreOpenedAndOpeningNeverWaits) {
+  UseIssueDir("hostile-read");
+  const fs::path d(dir);
+  const std::string outside = Scratch("hostile-read-outside");
+  Write(fs::path(outside) / "plain.txt", "outside");
+  ASSERT_EQ(::mkfifo((d / "FIFO.DAT").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((fs::path(outside) / "fifo").c_str(), 0600), 0);
+  fs::create_directory(d / "DIR.DAT");
+  fs::create_symlink("/dev/null", d / "NULL.DAT");
+  fs::create_symlink("/dev/zero", d / "ZERO.DAT");
+  fs::create_symlink(fs::path(outside) / "plain.txt", d / "OUT.DAT");
+  fs::create_symlink(fs::path(outside) / "fifo", d / "OUTFIFO.DAT");
+  fs::create_symlink(fs::path(outside) / "none", d / "DANGLING.DAT");
+  struct Case {
+    const char* name;
+    int error;
+  };
+  for (const Case& c : {Case{"FIFO.DAT", pc::kDosAccessDenied}, Case{"DIR.DAT", pc::kDosAccessDenied},
+                        Case{"NULL.DAT", pc::kDosAccessDenied}, Case{"ZERO.DAT", pc::kDosAccessDenied},
+                        Case{"OUTFIFO.DAT", pc::kDosAccessDenied}, Case{"DANGLING.DAT", pc::kDosFileNotFound},
+                        Case{"OUT.DAT", pc::kDosOk}}) {
+    const pc::DosResult r = pc::DosOpenRead(c.name);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    if (r.ok()) pc::DosClose(static_cast<pc::DosHandle>(r.value));
+  }
+  // A link to a regular file is read as the file: an issue may be put together from links.
+  EXPECT_EQ(ReadWhole("OUT.DAT"), "outside");
+}
+
+// /proc/self/mem is a regular file whose first read fails: a read error, not a hang.
+TEST_F(DosTest, AReadThatFailsIsAReadFault) {
+  UseIssueDir("read-fault");
+  fs::create_symlink("/proc/self/mem", fs::path(dir) / "MEM.DAT");
+  const pc::DosResult r = pc::DosOpenRead("MEM.DAT");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const auto h = static_cast<pc::DosHandle>(r.value);
+  std::uint8_t buf[16];
+  EXPECT_EQ(pc::DosRead(h, buf).error, pc::kDosReadFault);
+  pc::DosClose(h);
+}
+
+// DOS sizes have 32 bits; a larger file must not look small (a sparse file costs nothing).
+TEST_F(DosTest, ALargerFileThanDosCanSizeHasTheLargestSize) {
+  UseIssueDir("huge");
+  Write(fs::path(dir) / "HUGE.DAT", "");
+  fs::resize_file(fs::path(dir) / "HUGE.DAT", (5ULL << 30) + 10);
+  const pc::DosResult r = pc::DosOpenRead("HUGE.DAT");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(pc::DosFileSize(static_cast<pc::DosHandle>(r.value)).value, 0xFFFFFFFFu);
+  pc::DosClose(static_cast<pc::DosHandle>(r.value));
+}
+
 TEST_F(DosTest, FifteenHandlesAtMost) {
   UseIssueDir("many");
   Write(fs::path(dir) / "A.DAT", "a");
@@ -226,6 +281,78 @@ TEST_F(DosTest, AFailedWriteKeepsTheOldFileAndReportsAtClose) {
   EXPECT_EQ(DirectoryNames(dir), std::vector<std::string>{"RODO9.CFG"});
 }
 
+// A save never writes through what stands at the file's name: a link there is replaced by
+// the new file (its target untouched), a FIFO, a directory or a device is access denied
+// and left as it was.
+TEST_F(DosTest, ASaveReplacesALinkAndRefusesWhatIsNoRegularFile) {
+  UseIssueDir("hostile-save");
+  const fs::path d(dir);
+  const std::string outside = Scratch("hostile-save-outside");
+  const fs::path victim = fs::path(outside) / "victim";
+  Write(victim, "victim");
+  ASSERT_EQ(::mkfifo((d / "FIFO.CFG").c_str(), 0600), 0);
+  fs::create_directory(d / "DIR.CFG");
+  fs::create_symlink("/dev/null", d / "NULL.CFG");
+  for (const char* name : {"FIFO.CFG", "DIR.CFG"}) {
+    EXPECT_EQ(pc::DosCreate(name).error, pc::kDosAccessDenied) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(d / "FIFO.CFG"));
+  EXPECT_TRUE(fs::is_directory(d / "DIR.CFG"));
+
+  fs::create_symlink(victim, d / "LINK.CFG");
+  fs::create_symlink(fs::path(outside) / "fifo", d / "LINKFIFO.CFG");
+  ASSERT_EQ(::mkfifo((fs::path(outside) / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"LINK.CFG", "LINKFIFO.CFG", "NULL.CFG"}) {
+    const pc::DosResult create = pc::DosCreate(name);
+    ASSERT_TRUE(create.ok()) << name;
+    const auto h = static_cast<pc::DosHandle>(create.value);
+    EXPECT_TRUE(pc::DosWrite(h, Bytes("saved")).ok()) << name;
+    EXPECT_EQ(pc::DosClose(h).error, pc::kDosOk) << name;
+    EXPECT_FALSE(fs::is_symlink(d / name)) << name;
+    EXPECT_EQ(Read(d / name), "saved") << name;
+  }
+  EXPECT_EQ(Read(victim), "victim");
+  EXPECT_TRUE(fs::is_fifo(fs::path(outside) / "fifo"));
+  EXPECT_EQ(DirectoryNames(dir),
+            (std::vector<std::string>{"DIR.CFG", "FIFO.CFG", "LINK.CFG", "LINKFIFO.CFG", "NULL.CFG"}));
+}
+
+// A saved file gets the read and write bits of the file it replaces, else 0666 less the
+// umask; never execute or set-ID bits, and never the mode of a link's target.
+TEST_F(DosTest, ASavedFileGetsOnlyReadAndWriteBits) {
+  UseIssueDir("save-mode");
+  const fs::path d(dir);
+  const std::string outside = Scratch("save-mode-outside");
+  const fs::path setuid = fs::path(outside) / "setuid";
+  Write(setuid, "program");
+  ASSERT_EQ(::chmod(setuid.c_str(), 06755), 0);
+  fs::create_symlink(setuid, d / "LINK.CFG");
+  Write(d / "OLD.CFG", "old");
+  ASSERT_EQ(::chmod((d / "OLD.CFG").c_str(), 06775), 0);
+  const mode_t mask = ::umask(022);
+  auto save = [](const char* name) {
+    const pc::DosResult create = pc::DosCreate(name);
+    ASSERT_TRUE(create.ok()) << name;
+    const auto h = static_cast<pc::DosHandle>(create.value);
+    pc::DosWrite(h, Bytes("new"));
+    EXPECT_EQ(pc::DosClose(h).error, pc::kDosOk) << name;
+  };
+  auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  save("LINK.CFG");
+  save("OLD.CFG");
+  save("NEW.CFG");
+  ::umask(mask);
+  EXPECT_EQ(mode_of(d / "LINK.CFG"), 0644u);
+  EXPECT_EQ(mode_of(d / "OLD.CFG"), 0664u);
+  EXPECT_EQ(mode_of(d / "NEW.CFG"), 0644u);
+  EXPECT_EQ(mode_of(setuid), 06755u);
+  EXPECT_EQ(Read(setuid), "program");
+}
+
 TEST_F(DosTest, ReadOnlyTargetIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
   UseIssueDir("readonly");
@@ -308,6 +435,17 @@ class LpTest : public DosTest {
   }
 };
 
+// Polls as the program does while idle until `done` holds (10 s at most: lp runs on
+// by itself).
+bool PollUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    pc::KeyPressed();
+    if (done()) return true;
+    ::usleep(10000);
+  }
+  return done();
+}
+
 TEST_F(LpTest, AJobIsSentAsUtf8AtTheNextIdleInputPoll) {
   const std::string jobs = InstallFakeLp();
   pc::MachineConfig config;
@@ -319,13 +457,46 @@ TEST_F(LpTest, AJobIsSentAsUtf8AtTheNextIdleInputPoll) {
   EXPECT_FALSE(fs::exists(jobs));  // still collecting
   pc::input::KeyDown(0x1E, 'a');
   EXPECT_TRUE(pc::KeyPressed());  // busy with input: not idle
-  EXPECT_FALSE(fs::exists(jobs));
   pc::ReadKey();
   EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_TRUE(PollUntil([&] { return fs::exists(jobs) && Read(jobs).find("<end of job>") != std::string::npos; }));
   EXPECT_EQ(Read(jobs), "Árvíz\ntűkör\n<end of job>\n");
   EXPECT_TRUE(pc::DosWrite(h, Bytes("second\r\n")).ok());
   EXPECT_EQ(HaltCode([] { pc::Halt(0); }), 0);  // the end of the program ends the job too
   EXPECT_EQ(Read(jobs), "Árvíz\ntűkör\n<end of job>\nsecond\n<end of job>\n");
+}
+
+// lp gets the job and the program goes on at once; what lp says when it fails is told
+// once it is known.
+TEST_F(LpTest, ASlowLpHoldsNothingAndItsFailureIsToldWhenKnown) {
+  const std::string go = bin + "/go", late = bin + "/late", got = bin + "/got";
+  Write(bin + "/lp",
+        "#!/bin/sh\n"
+        "i=0\n"
+        "while [ ! -e '" + go + "' ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done\n"
+        "[ -e '" + go + "' ] || echo late > '" + late + "'\n"
+        "cat > '" + got + "'\n"
+        "echo 'lp: Error - no default destination available.' >&2\n"
+        "exit 1\n");
+  ::chmod((bin + "/lp").c_str(), 0755);
+  ::setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
+  pc::MachineConfig config;
+  config.printer = "lp";
+  UseIssueDir("lp-slow", config);
+  const pc::DosHandle h = OpenPrinter();
+  EXPECT_TRUE(pc::DosWrite(h, Bytes("page\r\n")).ok());
+  pc::KeyPressed();  // handed over; lp is still waiting for its go
+  EXPECT_FALSE(fs::exists(late));
+  EXPECT_TRUE(host.messages.empty());
+  Write(go, "");
+  EXPECT_TRUE(PollUntil([&] { return !host.messages.empty(); }));
+  EXPECT_FALSE(fs::exists(late));
+  EXPECT_EQ(Read(got), "page\n");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find(": printer: lp failed: lp: Error - no default destination available. "
+                                  "(the print job is lost)"),
+            std::string::npos)
+      << host.messages[0];
 }
 
 TEST_F(LpTest, WithoutLpTheWriteSucceedsAndOneLineTellsTheJobIsLost) {
@@ -335,11 +506,10 @@ TEST_F(LpTest, WithoutLpTheWriteSucceedsAndOneLineTellsTheJobIsLost) {
   UseIssueDir("lp-missing", config);
   const pc::DosHandle h = OpenPrinter();
   EXPECT_TRUE(pc::DosWrite(h, Bytes("text\r\n")).ok());
-  testing::internal::CaptureStderr();
   pc::KeyPressed();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("lp"), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("printer: cannot run lp (the print job is lost)"), std::string::npos)
+      << host.messages[0];
 }
 
 // ---- command line, time, string output ----

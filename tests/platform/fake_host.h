@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,8 @@ class FakeHost : public pc::Host {
     Deliver();
   }
   void Bell() override { ++bells; }
+  std::vector<std::string> messages;  // for the person at the machine, in order
+  void Message(const std::string& line) override { messages.push_back(line); }
 
  private:
   struct Event {
