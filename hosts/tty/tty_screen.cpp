@@ -3,9 +3,11 @@
 // that differ from the current pen, and its glyph.
 #include "hosts/tty/tty_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "hosts/render/render.h"
 #include "platform/cwi2.h"
@@ -122,6 +124,132 @@ void MoveTo(std::string& out, WriterState& state, int col, int row) {
   state.row = row;
 }
 
+// ---- scrolling ----
+
+// A shift of the rows `top` to `bottom` (0-based, inclusive) by `by` rows: up (the
+// terminal's SU, new blank rows at the bottom) when positive, down (SD) when negative.
+struct Scroll {
+  int top = 0;
+  int bottom = -1;
+  int by = 0;
+};
+
+std::uint64_t RowHash(const CellGrid& g, int row) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int col = 0; col < g.cols; ++col) {
+    const Cell& c = g.At(col, row);
+    mix(c.glyph);
+    mix(c.fg);
+    mix(c.bg);
+    mix(c.flags);
+  }
+  return h;
+}
+
+bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
+  const auto first_a = a.cells.begin() + static_cast<std::ptrdiff_t>(row_a) * a.cols;
+  const auto first_b = b.cells.begin() + static_cast<std::ptrdiff_t>(row_b) * b.cols;
+  return std::equal(first_a, first_a + a.cols, first_b);
+}
+
+bool BlankRow(const CellGrid& g, int row) {
+  for (int col = 0; col < g.cols; ++col)
+    if (!(g.At(col, row) == Cell{})) return false;
+  return true;
+}
+
+// The scroll that leaves the most rows of the terminal as `target` wants them, over the
+// rows already right; none (by 0) unless it saves at least two rows. Tried for every
+// shift: the longest run of target rows that are shown rows moved by that shift.
+Scroll FindScroll(const CellGrid& shown, const CellGrid& target) {
+  const int rows = target.rows;
+  std::vector<std::uint64_t> have(static_cast<std::size_t>(rows)), want(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    have[static_cast<std::size_t>(r)] = RowHash(shown, r);
+    want[static_cast<std::size_t>(r)] = RowHash(target, r);
+  }
+  auto same = [&](int target_row, int shown_row) {
+    return want[static_cast<std::size_t>(target_row)] == have[static_cast<std::size_t>(shown_row)] &&
+           SameRow(target, target_row, shown, shown_row);
+  };
+  std::vector<char> right(static_cast<std::size_t>(rows)), blank(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    right[static_cast<std::size_t>(r)] = same(r, r);
+    blank[static_cast<std::size_t>(r)] = BlankRow(target, r);
+  }
+  Scroll best;
+  int best_gain = 1;
+  for (int by = -(rows - 1); by <= rows - 1; ++by) {
+    if (by == 0) continue;
+    // Target rows r whose wanted content is shown at r + by.
+    const int first = std::max(0, -by), last = std::min(rows, rows - by) - 1;
+    for (int r = first; r <= last;) {
+      if (!same(r, r + by)) {
+        ++r;
+        continue;
+      }
+      int end = r;
+      while (end + 1 <= last && same(end + 1, end + 1 + by)) ++end;
+      // The region: the run and where it comes from.
+      Scroll s;
+      s.by = by;
+      s.top = by > 0 ? r : r + by;
+      s.bottom = by > 0 ? end + by : end;
+      // Rows right after the scroll, less rows right before it, within the region.
+      int gain = 0;
+      for (int row = s.top; row <= s.bottom; ++row) {
+        const bool right_before = right[static_cast<std::size_t>(row)];
+        // Past the run: a row the scroll leaves blank.
+        const bool right_after = (row >= r && row <= end) || blank[static_cast<std::size_t>(row)];
+        gain += (right_after ? 1 : 0) - (right_before ? 1 : 0);
+      }
+      if (gain > best_gain) {
+        best_gain = gain;
+        best = s;
+      }
+      r = end + 1;
+    }
+  }
+  return best;
+}
+
+// Applies `s` to the terminal and to what the writer knows it shows: the region set, the
+// rows scrolled in default colours (so the rows that come in are default blanks
+// everywhere), the region reset.
+void ApplyScroll(const Scroll& s, WriterState& state, std::string& out) {
+  if (!state.pen_known || !(state.pen.fg == kDefaultColour && state.pen.bg == kDefaultColour && state.pen.flags == 0)) {
+    out += "\x1b[0m";
+    state.pen_known = true;
+    state.pen = Cell{};
+  }
+  const bool whole = s.top == 0 && s.bottom == state.shown.rows - 1;
+  if (!whole) {
+    out += kCsi;
+    AppendNumber(out, s.top + 1);
+    out += ';';
+    AppendNumber(out, s.bottom + 1);
+    out += 'r';
+  }
+  out += kCsi;
+  const int n = std::abs(s.by);
+  if (n > 1) AppendNumber(out, n);
+  out += s.by > 0 ? 'S' : 'T';
+  if (!whole) out += "\x1b[r";
+  // Setting the region homes the cursor.
+  state.position_known = false;
+
+  CellGrid& g = state.shown;
+  const auto row_begin = [&g](int row) { return g.cells.begin() + static_cast<std::ptrdiff_t>(row) * g.cols; };
+  if (s.by > 0) {
+    std::move(row_begin(s.top + n), row_begin(s.bottom + 1), row_begin(s.top));
+    std::fill(row_begin(s.bottom + 1 - n), row_begin(s.bottom + 1), Cell{});
+  } else {
+    std::move_backward(row_begin(s.top), row_begin(s.bottom + 1 - n), row_begin(s.bottom + 1));
+    std::fill(row_begin(s.top), row_begin(s.top + n), Cell{});
+  }
+}
+
 }  // namespace
 
 void ResetGrid(CellGrid& grid, int cols, int rows) {
@@ -144,6 +272,9 @@ void WriteFrame(const CellGrid& target, const CursorView& wanted_cursor, ColourD
     state.col = 0;
     state.row = 0;
     ResetGrid(state.shown, target.cols, target.rows);
+  } else {
+    const Scroll scroll = FindScroll(state.shown, target);
+    if (scroll.by != 0) ApplyScroll(scroll, state, body);
   }
   for (int row = 0; row < target.rows; ++row) {
     for (int col = 0; col < target.cols; ++col) {

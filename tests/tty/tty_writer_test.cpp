@@ -33,6 +33,7 @@ class FakeTerminal {
     sgr_count = 0;
     moves = 0;
     clears = 0;
+    scrolls = 0;
     written.assign(cells_.size(), false);
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -71,6 +72,7 @@ class FakeTerminal {
   int sgr_count = 0;
   int moves = 0;
   int clears = 0;
+  int scrolls = 0;  // scroll regions set
   std::vector<bool> written;
 
  private:
@@ -110,6 +112,19 @@ class FakeTerminal {
     }
     std::vector<int> n = Numbers(params);
     switch (final_byte) {
+      case 'r':  // DECSTBM: the scroll region, the cursor home
+        top_ = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
+        bottom_ = (n.size() > 1 && n[1] > 0 ? n[1] : rows_) - 1;
+        ASSERT_LT(top_, bottom_);
+        row_ = col_ = 0;
+        ++scrolls;
+        break;
+      case 'S':
+      case 'T': {
+        const int by = n[0] > 0 ? n[0] : 1;
+        for (int k = 0; k < by; ++k) ScrollRegion(final_byte == 'S');
+        break;
+      }
       case 'H':
         ++moves;
         row_ = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
@@ -159,7 +174,19 @@ class FakeTerminal {
     }
   }
 
+  // One row up (SU) or down (SD) within the region; the new row in the pen's background.
+  void ScrollRegion(bool up) {
+    auto row = [this](int r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r) * cols_; };
+    if (up) std::move(row(top_ + 1), row(bottom_ + 1), row(top_));
+    else std::move_backward(row(top_), row(bottom_), row(bottom_ + 1));
+    const int fresh = up ? bottom_ : top_;
+    FakeCell blank;
+    blank.bg = pen_.bg;
+    std::fill(row(fresh), row(fresh + 1), blank);
+  }
+
   int cols_, rows_;
+  int top_ = 0, bottom_ = rows_ - 1;
   std::vector<FakeCell> cells_;
   FakeCell pen_;
   int col_ = 0, row_ = 0;
@@ -242,20 +269,64 @@ TEST_F(WriterFixture, UnchangedFrameWritesNothing) {
   EXPECT_TRUE(out.empty());
 }
 
-TEST_F(WriterFixture, OneScrolledLineRewritesOnlyTheTextThatMoved) {
-  Write(ArticlePage(1));
+TEST_F(WriterFixture, OneScrolledLineIsATerminalScrollAndTheRowThatCameIn) {
+  const std::string page = Write(ArticlePage(1));
   const CellGrid next = ArticlePage(2);
-  Write(next);
+  const std::string line = Write(next);
   ExpectShows(term, next);
   EXPECT_EQ(term.clears, 0);
-  for (int col = 0; col < 80; ++col) {
-    EXPECT_FALSE(term.Written(col, 0)) << "title line rewritten at " << col;
-    EXPECT_FALSE(term.Written(col, 24)) << "status line rewritten at " << col;
+  EXPECT_EQ(term.scrolls, 2);  // the region set and reset
+  for (int row = 0; row < 25; ++row)
+    for (int col = 0; col < 80; ++col)
+      EXPECT_EQ(term.Written(col, row), row == 23) << "at " << col << "," << row;
+  EXPECT_LE(line.size() * 4, page.size());
+}
+
+// Scrolls by one and by a page, up and down, with the status line's fields changing too,
+// in a terminal larger than the screen: the terminal ends up as the program's screen; a
+// line costs at most a quarter of a page, a page less than drawing it.
+TEST(WriterScroll, EndsAsTheProgramsScreen) {
+  struct Case {
+    const char* name;
+    int from, to;
+  };
+  const Case cases[] = {{"down one", 1, 2}, {"up one", 5, 4}, {"page down", 1, 21}, {"page up", 41, 21}};
+  for (const Case& c : cases) {
+    auto centred = [](int first) {
+      CellGrid g;
+      ResetGrid(g, 100, 30);
+      const CellGrid page = ArticlePage(first);
+      for (int r = 0; r < 25; ++r)
+        for (int col = 0; col < 80; ++col) g.At(col + 10, r + 2) = page.At(col, r);
+      // The status line's line number.
+      const std::string number = std::to_string(first);
+      for (std::size_t i = 0; i < number.size(); ++i) g.At(80 + static_cast<int>(i), 26).glyph = static_cast<char32_t>(number[i]);
+      return g;
+    };
+    FakeTerminal term(100, 30);
+    WriterState state;
+    std::string page, step;
+    WriteFrame(centred(c.from), CursorView{}, ColourDepth::TrueColour, state, page);
+    term.Feed(page);
+    const CellGrid next = centred(c.to);
+    WriteFrame(next, CursorView{}, ColourDepth::TrueColour, state, step);
+    term.Feed(step);
+    ExpectShows(term, next);
+    EXPECT_EQ(term.scrolls, 2) << c.name;
+    const bool one_line = std::abs(c.to - c.from) == 1;
+    EXPECT_LT(step.size() * (one_line ? 4 : 1), page.size()) << c.name;
   }
-  // "Line 1 of" -> "Line 2 of": only the digits differ on most rows.
-  EXPECT_LT(term.glyphs_written, 23 * 3);
-  // The colours stayed: one SGR back from the status line's colours, no more.
-  EXPECT_EQ(term.sgr_count, 1);
+}
+
+// A screen that did not move writes only its changes: no scroll for a new menu bar.
+TEST_F(WriterFixture, NoScrollWhereNothingMoved) {
+  Write(ArticlePage(1));
+  CellGrid next = ArticlePage(1);
+  PutText(next, 5, "another line", 0, 7);
+  PutText(next, 6, "and another", 0, 7);
+  Write(next);
+  ExpectShows(term, next);
+  EXPECT_EQ(term.scrolls, 0);
 }
 
 TEST_F(WriterFixture, ColourChangeOnlyRewritesThoseCellsWithOneSgr) {
