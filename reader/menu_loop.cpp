@@ -62,6 +62,11 @@ void RunEntry(int index) {
       articles::OpenArticle(FileName(entry.target), entry_index, true, false);
       Redraw();
       break;
+    case issues::kKindUnprintableArticle:
+      // The stories: read on screen only, P rings the bell.
+      articles::OpenArticle(FileName(entry.target), entry_index, false, false);
+      Redraw();
+      break;
     case issues::kKindExit:
       quit = true;
       break;

@@ -1,6 +1,7 @@
 // Dumps of the display: the readable text dump, the raw memory and the screenshot.
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "hosts/headless/headless_host.h"
 #include "hosts/render/render.h"
@@ -42,6 +43,11 @@ bool WriteBytes(const std::string& path, std::string_view bytes, std::string& er
   return true;
 }
 
+// The bell leaves nothing on the screen; the dump counts how often it has rung.
+std::string BellLine(const pc::MachineState& machine) {
+  return "bell " + std::to_string(machine.bell_count) + "\n";
+}
+
 }  // namespace
 
 bool IsDumpPath(std::string_view path) {
@@ -69,7 +75,7 @@ std::string TextDump(const pc::MachineState& machine) {
     char line[64];
     std::snprintf(line, sizeof line, "mode %02Xh\ndigest %016llx\n", mode,
                   static_cast<unsigned long long>(Fnv1a64(BinaryDump(machine))));
-    return line;
+    return line + BellLine(machine);
   }
   const std::uint8_t* seg = TextSegment(machine);
   std::string out;
@@ -89,7 +95,7 @@ std::string TextDump(const pc::MachineState& machine) {
     }
     out += '\n';
   }
-  return out;
+  return out + BellLine(machine);
 }
 
 bool WriteDump(const pc::MachineState& machine, std::int64_t frame, const std::string& path, std::string& error) {

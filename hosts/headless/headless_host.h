@@ -55,12 +55,13 @@ bool KeyForToken(std::string_view token, std::uint8_t& scan, std::uint8_t& ascii
 // Writes the display at `frame` to `path` by its extension: ".png" a screenshot, ".txt"
 // the readable dump, ".bin" the raw display memory. In the graphics modes the ".txt" dump
 // is the line "mode 13h" or "mode 06h" and then "digest " with the 16 hex digits of the
-// 64-bit FNV-1a hash of what the ".bin" dump holds.
+// 64-bit FNV-1a hash of what the ".bin" dump holds. Every ".txt" dump ends with the line
+// "bell N": how often the BIOS bell has rung since the machine was switched on.
 bool WriteDump(const pc::MachineState& machine, std::int64_t frame, const std::string& path, std::string& error);
 // True when `path` ends in one of the three dump extensions.
 bool IsDumpPath(std::string_view path);
 // The readable text dump (text modes): 25 rows of display glyphs in UTF-8, a blank line,
-// then 25 rows of 80 attributes as two hex digits separated by spaces.
+// then 25 rows of 80 attributes as two hex digits separated by spaces, then "bell N".
 std::string TextDump(const pc::MachineState& machine);
 // The raw display bytes of the ".bin" dump.
 std::string BinaryDump(const pc::MachineState& machine);

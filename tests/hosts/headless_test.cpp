@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "hosts/headless/headless_host.h"
+#include "platform/console.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
@@ -119,13 +120,14 @@ TEST_F(HeadlessTest, DumpsTakeTheScreenAtTheirMoment) {
   h.WaitUntil(4 * F, pc::WaitReason::Display);
   pc::Poke(pc::kSegColourText, 0, 0x8F);  // Á
   pc::Poke(pc::kSegColourText, 3, 0x1E);
+  pc::WriteChar(7);  // the bell: nothing on the screen, one more in the text dump's count
   h.WaitUntil(10 * F, pc::WaitReason::Display);
 
   std::string text = kvtest::ReadFile(dir + "/a.txt");
   std::vector<std::string> lines;
   for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
     lines.push_back(text.substr(at, nl - at));
-  ASSERT_EQ(lines.size(), 51u);
+  ASSERT_EQ(lines.size(), 52u);
   EXPECT_EQ(lines[0], "X" + std::string(79, ' '));
   EXPECT_EQ(lines[24], std::string(80, ' '));
   EXPECT_EQ(lines[25], "");
@@ -133,12 +135,16 @@ TEST_F(HeadlessTest, DumpsTakeTheScreenAtTheirMoment) {
   for (int i = 1; i < 80; ++i) attrs += " 07";
   EXPECT_EQ(lines[26], attrs);
   EXPECT_EQ(lines[50], attrs);
+  EXPECT_EQ(lines[51], "bell 0");
 
   std::string bin = kvtest::ReadFile(dir + "/b.bin");
   ASSERT_EQ(bin.size(), 4000u);
   EXPECT_EQ(static_cast<unsigned char>(bin[0]), 0x8F);
   EXPECT_EQ(static_cast<unsigned char>(bin[3]), 0x1E);
   EXPECT_EQ(kvtest::ReadFile(dir + "/c.png").substr(1, 3), "PNG");
+  std::string error;
+  ASSERT_TRUE(headless::WriteDump(pc::Machine(), 10, dir + "/d.txt", error)) << error;
+  EXPECT_THAT(kvtest::ReadFile(dir + "/d.txt"), testing::EndsWith("\nbell 1\n"));
 }
 
 TEST_F(HeadlessTest, UsedUpScriptWritesTheDumpOnceAndEndsWith124) {
