@@ -22,7 +22,7 @@ ctest --output-on-failure --parallel "$(nproc)" --timeout 300 </dev/null
 # malloc gives leak stacks through those libraries, so they can be matched by name.
 asan=${KV_ASAN_BUILD_DIR:-$here/build-asan}
 echo "== the suite under AddressSanitizer and UndefinedBehaviorSanitizer ($asan)"
-cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON >/dev/null
+cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON -DKV_WERROR=ON >/dev/null
 cmake --build "$asan" --parallel "$(nproc)"
 # Every report also lands in a file of its own, so that a report from a program whose test
 # does not look at its exit status still fails the pass.
@@ -32,7 +32,7 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_pat
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 # LeakSanitizer needs ptrace; where it cannot work (some containers) the rest still does.
 leaks=1
-probe=$(ASAN_OPTIONS=detect_leaks=1 "$asan/tests/leaks/test_leaks" --gtest_list_tests 2>&1 || true)
+probe=$(ASAN_OPTIONS=detect_leaks=1 "$asan/tests/scenarios/test_leaks" --gtest_list_tests 2>&1 || true)
 if [[ $probe == *"LeakSanitizer has encountered a fatal error"* ]]; then
   echo "warning: LeakSanitizer does not work here (no ptrace); the leak check is off" >&2
   leaks=0

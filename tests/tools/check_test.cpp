@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/machine_fixture.h"
-#include "tests/tools/tool_tree.h"
+#include "tests/support/tool_tree.h"
 
 namespace fs = std::filesystem;
 using tooltest::kTool;

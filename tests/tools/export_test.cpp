@@ -17,7 +17,7 @@
 #include "pictures/pcx_decoder.h"
 #include "platform/cwi2.h"
 #include "tests/support/machine_fixture.h"
-#include "tests/tools/tool_tree.h"
+#include "tests/support/tool_tree.h"
 
 namespace fs = std::filesystem;
 using tooltest::kTool;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/support/machine_fixture.h"
-#include "tests/tools/tool_tree.h"
+#include "tests/support/tool_tree.h"
 
 namespace fs = std::filesystem;
 

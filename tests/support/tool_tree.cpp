@@ -1,4 +1,4 @@
-#include "tests/tools/tool_tree.h"
+#include "tests/support/tool_tree.h"
 
 #include <fstream>
 #include <iterator>
