@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/text_screen.h"
 
 namespace articles {
@@ -116,7 +116,7 @@ void DrawEntryTitle(std::uint8_t entry_index) {
   const int length = title.size();
   if (length == 0) return;
   screen::MouseBracket bracket;
-  const std::uint8_t header = reader::Settings().colours[reader::kHeaderAttr];
+  const std::uint8_t header = settings::Settings().colours[settings::kHeaderAttr];
   // The title's last character stands in column 79; column 80 keeps its blank.
   for (int k = 80 - length; k <= 79; ++k) {
     screen::StoreChar(1, k, title.at1(static_cast<std::size_t>(k - (80 - length) + 1)));

@@ -11,8 +11,8 @@
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
-#include "reader/settings.h"
-#include "reader/text_cursor.h"
+#include "settings/settings.h"
+#include "screen/text_cursor.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 
@@ -51,7 +51,7 @@ constexpr int kLastPictureOffset = 250;
 
 pc::DosHandle printer_channel = -1;
 
-std::uint8_t HeaderAttr() { return reader::Settings().colours[reader::kHeaderAttr]; }
+std::uint8_t HeaderAttr() { return settings::Settings().colours[settings::kHeaderAttr]; }
 
 struct Viewer {
   std::int16_t top_line = 1;
@@ -168,7 +168,7 @@ void ShowPictureView(const Viewer& v) {
     pc::GraphRestoreCrtMode();
   }
   if (screen::MousePresent()) screen::ShowMouseCursor();
-  reader::HideTextCursor();
+  screen::HideTextCursor();
   screen::DrawTitleLineLeft();
   DrawStatusLine();
   DrawArticlePage(v.top_line);
@@ -200,7 +200,7 @@ void DrawArticlePage(std::int16_t top_line) {
     std::array<std::uint8_t, 80> line{};
     line.fill(' ');
     for (std::size_t i = 0; i < node->text.size(); ++i) line[i] = node->text.chars[i];
-    for (int k = 1; k <= 80; ++k) screen::StoreAttr(row, k, reader::AttrOf(line[k - 1]));
+    for (int k = 1; k <= 80; ++k) screen::StoreAttr(row, k, settings::AttrOf(line[k - 1]));
     for (int k = 1; k <= 80; ++k) screen::StoreChar(row, k, line[k - 1]);
     // After the last line the filler line is the source of every following row.
     node = node->next != nullptr ? node->next : &FillerLine();

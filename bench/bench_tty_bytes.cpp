@@ -14,7 +14,7 @@
 #include "issues/issue_table.h"
 #include "platform/console.h"
 #include "platform/machine.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/text_screen.h"
 
 namespace {
@@ -87,8 +87,8 @@ bool OpenLongestArticle() {
   config.issue_dir = KV_SAMPLE_ISSUE;
   pc::PowerOn(config);
   issues::BuildIssueTable();
-  reader::BuildDefaultColours();
-  reader::Settings().screen_mode = reader::kModeColour;
+  settings::BuildDefaultColours();
+  settings::Settings().screen_mode = settings::kModeColour;
   articles::PrepareLineDecodingTable();
   articles::MakeFillerLine();
   pc::PString<255> best;

@@ -14,11 +14,11 @@
 
 #include "fuzz/fuzz_machine.h"
 #include "issues/issue_table.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 
 namespace {
 
-constexpr std::size_t kFileBytes = reader::kColourTableSize + 4;
+constexpr std::size_t kFileBytes = settings::kColourTableSize + 4;
 
 std::vector<std::uint8_t> ReadBack(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,17 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvfuzz::WriteIssueFile(name, data, size);
   kvfuzz::PowerOnMachine();
   bool loaded = false;
-  if (kvfuzz::RunUntilHalt([&] { loaded = reader::LoadSettings(); }) != -1) std::abort();
+  if (kvfuzz::RunUntilHalt([&] { loaded = settings::LoadSettings(); }) != -1) std::abort();
   if (loaded != (size >= kFileBytes)) std::abort();
-  const reader::DisplaySettings& s = reader::Settings();
+  const settings::DisplaySettings& s = settings::Settings();
   if (loaded) {
     if (!std::equal(s.colours.begin(), s.colours.end(), data)) std::abort();
-    const std::uint8_t* tail = data + reader::kColourTableSize;
+    const std::uint8_t* tail = data + settings::kColourTableSize;
     if (s.screen_mode != tail[0] || s.highlight_mask != tail[1] || s.menu_alignment != tail[2] ||
         s.backdrop_style != tail[3])
       std::abort();
     bool saved = false;
-    if (kvfuzz::RunUntilHalt([&] { saved = reader::SaveSettings(); }) != -1 || !saved) std::abort();
+    if (kvfuzz::RunUntilHalt([&] { saved = settings::SaveSettings(); }) != -1 || !saved) std::abort();
     const std::vector<std::uint8_t> back = ReadBack(kvfuzz::IssueDir() + "/" + name);
     if (back.size() != kFileBytes || !std::equal(back.begin(), back.end(), data)) std::abort();
   }

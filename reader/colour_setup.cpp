@@ -10,7 +10,7 @@
 #include "platform/console.h"
 #include "platform/cwi2.h"
 #include "platform/keyboard.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 
@@ -118,7 +118,7 @@ bool BelongsTo(int category, int index, int chosen) {
 }
 
 int LabelStart(std::string_view label) {
-  if (Settings().menu_alignment == 1)
+  if (settings::Settings().menu_alignment == 1)
     return kLabelColumn + (kLabelWidth - static_cast<int>(label.size())) / 2;
   return kLabelColumn;
 }
@@ -356,9 +356,9 @@ std::uint8_t RunColourGrid(SetupState& s, bool left_only) {
 }
 
 void ApplyToCategory(const SetupState& s) {
-  auto& colours = Settings().colours;
+  auto& colours = settings::Settings().colours;
   const int chosen = (s.map_row - 1) * 32 + s.map_column - 1;
-  for (int index = 1; index < kColourTableSize; ++index) {
+  for (int index = 1; index < settings::kColourTableSize; ++index) {
     if (!BelongsTo(s.category, index, chosen)) continue;
     std::uint8_t entry = colours[index];
     switch (s.attribute) {
@@ -419,7 +419,7 @@ void RunScreen() {
         if (key == kEnter) {
           if (s.category == kCategoryMenu) {
             ToggleBar(kCategoryFirstRow + s.category - 1);
-            Settings().highlight_mask = static_cast<std::uint8_t>(s.grid_row - 1);
+            settings::Settings().highlight_mask = static_cast<std::uint8_t>(s.grid_row - 1);
             ToggleBar(kCategoryFirstRow + s.category - 1);
           } else {
             ApplyToCategory(s);
@@ -437,7 +437,7 @@ void RunScreen() {
 }  // namespace
 
 void ColourSetup() {
-  if (Settings().screen_mode == kModeColour) RunScreen();
+  if (settings::Settings().screen_mode == settings::kModeColour) RunScreen();
   screen::DrawTitleLine();
   screen::DrawBackdrop();
 }

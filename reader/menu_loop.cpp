@@ -10,8 +10,8 @@
 #include "platform/console.h"
 #include "reader/colour_setup.h"
 #include "reader/reader_shell.h"
-#include "reader/settings.h"
-#include "reader/text_cursor.h"
+#include "settings/settings.h"
+#include "screen/text_cursor.h"
 #include "screen/menu_box.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
@@ -39,7 +39,7 @@ void Redraw() {
 pc::PString<255> FileName(const pc::PString<20>& target) { return pc::MakePString<255>(target.view()); }
 
 #if KV_ISSUE_HAS_PICTURES
-std::uint8_t PictureColourFlag() { return static_cast<std::uint8_t>(1 - Settings().screen_mode); }
+std::uint8_t PictureColourFlag() { return static_cast<std::uint8_t>(1 - settings::Settings().screen_mode); }
 
 // Pictures take the whole display; afterwards the text screen is built anew.
 void ShowPictures(std::initializer_list<pc::PString<255>> names) {
@@ -47,7 +47,7 @@ void ShowPictures(std::initializer_list<pc::PString<255>> names) {
   for (const pc::PString<255>& name : names) pictures::ShowPicture(name, PictureColourFlag());
   pc::TextMode3();
   if (screen::MousePresent()) screen::ShowMouseCursor();
-  HideTextCursor();
+  screen::HideTextCursor();
   Redraw();
 }
 #endif
@@ -72,15 +72,15 @@ void RunEntry(int index) {
       break;
     case issues::kKindColourSetup:
       // The colour setup works only in the colour display mode.
-      if (Settings().screen_mode == kModeColour) ColourSetup();
+      if (settings::Settings().screen_mode == settings::kModeColour) ColourSetup();
       Redraw();
       break;
     case issues::kKindLoadSettings:
-      LoadSettings();
+      settings::LoadSettings();
       Redraw();
       break;
     case issues::kKindSaveSettings:
-      SaveSettings();
+      settings::SaveSettings();
       break;
 #if KV_ISSUE_HAS_PICTURES
     case issues::kKindPicture:
@@ -107,19 +107,19 @@ void RunEntry(int index) {
     }
     case issues::kKindAlignment:
       if (const std::optional<std::uint8_t> value = ReadDecimalTarget(entry.target)) {
-        Settings().menu_alignment = *value;
+        settings::Settings().menu_alignment = *value;
         current_menu = kSettingsMenu;
       }
       break;
     case issues::kKindBackdrop:
       if (const std::optional<std::uint8_t> value = ReadDecimalTarget(entry.target)) {
-        Settings().backdrop_style = *value;
+        settings::Settings().backdrop_style = *value;
         screen::DrawBackdrop();
         current_menu = kSettingsMenu;
       }
       break;
     case issues::kKindDefaults:
-      BuildDefaultColours();
+      settings::BuildDefaultColours();
       Redraw();
       break;
     default:

@@ -12,8 +12,8 @@
 #include "platform/random.h"
 #include "platform/video_memory.h"
 #include "reader/reader_shell.h"
-#include "reader/settings.h"
-#include "reader/text_cursor.h"
+#include "settings/settings.h"
+#include "screen/text_cursor.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 #if KV_ISSUE_HAS_PICTURES
@@ -47,11 +47,11 @@ void AskDisplayMode() {
   for (;;) {
     const std::uint8_t key = pc::ReadKey();
     if (key == 'M' || key == 'm') {
-      Settings().screen_mode = kModeMono;
+      settings::Settings().screen_mode = settings::kModeMono;
       return;
     }
     if (key == 'S' || key == 's') {
-      Settings().screen_mode = kModeColour;
+      settings::Settings().screen_mode = settings::kModeColour;
       return;
     }
   }
@@ -61,7 +61,7 @@ void AskDisplayMode() {
 void ShowTitlePicture() {
   const std::uint32_t r = pc::Random(100) + 1;
   pictures::ShowPicture(pc::MakePString<255>(TitlePictureName(r)),
-                        static_cast<std::uint8_t>(1 - Settings().screen_mode));
+                        static_cast<std::uint8_t>(1 - settings::Settings().screen_mode));
 }
 #endif
 
@@ -77,12 +77,12 @@ std::string_view TitlePictureName(std::uint32_t r) {
 void SettleDisplayMode() {
   const int args = pc::DosArgCount();
   if (args >= 1) {
-    Settings().screen_mode = kModeUndecided;
+    settings::Settings().screen_mode = settings::kModeUndecided;
     const std::string first = pc::DosArg(1);
-    if (first == "M" || first == "m") Settings().screen_mode = kModeMono;
-    if (first == "S" || first == "s") Settings().screen_mode = kModeColour;
+    if (first == "M" || first == "m") settings::Settings().screen_mode = settings::kModeMono;
+    if (first == "S" || first == "s") settings::Settings().screen_mode = settings::kModeColour;
   }
-  if (args == 0 || Settings().screen_mode == kModeUndecided) AskDisplayMode();
+  if (args == 0 || settings::Settings().screen_mode == settings::kModeUndecided) AskDisplayMode();
 }
 
 void StartReader() {
@@ -93,9 +93,9 @@ void StartReader() {
   pc::Randomize();
 #endif
   screen::MouseReset();
-  if (!LoadSettings()) {
+  if (!settings::LoadSettings()) {
     SettleDisplayMode();
-    BuildDefaultColours();
+    settings::BuildDefaultColours();
   }
   // From here on Ctrl-Break arrives as the key byte 3, which nothing uses.
   pc::SetCheckBreak(false);
@@ -103,7 +103,7 @@ void StartReader() {
   ShowTitlePicture();
 #endif
   pc::TextMode3();
-  HideTextCursor();
+  screen::HideTextCursor();
   pc::ClrScr();
   screen::RunAdapterTest();
   screen::DrawTitleLine();
@@ -115,7 +115,7 @@ void StartReader() {
 }
 
 void ShutDownReader() {
-  ShowTextCursor();
+  screen::ShowTextCursor();
   auto video = pc::Segment(screen::VideoSegment());
   for (int i = 0; i < pc::kTextScreenBytes; ++i) video[i] = kPlainCell;
   if (screen::MousePresent()) screen::HideMouseCursor();

@@ -7,7 +7,7 @@
 
 #include "issues/issue_table.h"
 #include "platform/console.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 
@@ -62,7 +62,7 @@ void DrawBox(std::uint8_t menu, const MenuBoxGeometry& g) {
       StoreAttr(r, c, 0);
     }
   }
-  const bool centred = reader::Settings().menu_alignment == 1;
+  const bool centred = settings::Settings().menu_alignment == 1;
   ForEachListed(menu, [&](int index, int position) {
     const issues::MenuEntry& e = issues::Entry(index);
     const int len = TitleLength(e);

@@ -10,7 +10,7 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "platform/video_memory.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/mouse.h"
 
 namespace screen {
@@ -32,19 +32,19 @@ std::uint8_t Char(std::string_view text, std::size_t i) { return static_cast<std
 
 void DrawTitleText(std::string_view text) {
   MouseBracket bracket;
-  const std::uint8_t header = reader::Settings().colours[reader::kHeaderAttr];
+  const std::uint8_t header = settings::Settings().colours[settings::kHeaderAttr];
   for (int k = 1; k <= pc::kTextColumns; ++k) StoreAttr(1, k, header);
   for (int k = 1; k <= pc::kTextColumns && static_cast<std::size_t>(k) <= text.size(); ++k)
     StoreChar(1, k, Char(text, k - 1));
 }
 
 std::uint8_t BackdropAttr(std::uint8_t ch) {
-  const auto& colours = reader::Settings().colours;
-  if (ch >= 'A' && ch <= 'Z') return colours[reader::kBackdropCapitals];
-  if (ch >= 'a' && ch <= 'z') return colours[reader::kBackdropSmall];
-  if (ch == '.') return colours[reader::kBackdropFullStop];
-  if (ch == ' ') return colours[reader::kBackdropSpace];
-  return colours[reader::kHeaderAttr];
+  const auto& colours = settings::Settings().colours;
+  if (ch >= 'A' && ch <= 'Z') return colours[settings::kBackdropCapitals];
+  if (ch >= 'a' && ch <= 'z') return colours[settings::kBackdropSmall];
+  if (ch == '.') return colours[settings::kBackdropFullStop];
+  if (ch == ' ') return colours[settings::kBackdropSpace];
+  return colours[settings::kHeaderAttr];
 }
 
 void DrawBackdropText() {
@@ -67,7 +67,7 @@ void DrawBackdropText() {
 }
 
 void DrawBackdropPattern() {
-  const std::uint8_t pattern = reader::Settings().colours[reader::kPatternAttr];
+  const std::uint8_t pattern = settings::Settings().colours[settings::kPatternAttr];
   for (int row = kBackdropFirstRow; row <= pc::kTextRows; ++row) {
     for (int column = 1; column <= pc::kTextColumns; ++column) {
       StoreChar(row, column, kShadeBlock);
@@ -96,7 +96,7 @@ std::uint8_t AttrAt(int row, int column) {
 }
 void PutColoured(int row, int column, std::uint8_t ch) {
   StoreChar(row, column, ch);
-  StoreAttr(row, column, reader::AttrOf(ch));
+  StoreAttr(row, column, settings::AttrOf(ch));
 }
 
 MouseBracket::MouseBracket() {
@@ -130,7 +130,7 @@ void DrawTitleLineLeft() { DrawTitleText(issues::Texts().title_left); }
 
 void DrawBackdrop() {
   MouseBracket bracket;
-  switch (reader::Settings().backdrop_style) {
+  switch (settings::Settings().backdrop_style) {
     case 1:
       DrawBackdropText();
       break;
@@ -145,9 +145,9 @@ void DrawBackdrop() {
 void Highlight(std::uint8_t first_column, std::uint8_t row, std::uint8_t last_column) {
   if (first_column > last_column) return;
   MouseBracket bracket;
-  const auto& s = reader::Settings();
+  const auto& s = settings::Settings();
   const auto mask = static_cast<std::uint8_t>(s.highlight_mask << 4);
-  const bool mono = s.screen_mode == reader::kModeMono;
+  const bool mono = s.screen_mode == settings::kModeMono;
   for (int k = first_column; k <= last_column; ++k) {
     // In the monochrome display mode only the empty cells light up.
     if (mono) {

@@ -14,7 +14,7 @@
 #include "issues/issue_table.h"
 #include "platform/cwi2.h"
 #include "platform/pstring.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "tools/issue_files.h"
 #include "tools/verbs.h"
 
@@ -94,9 +94,9 @@ std::string SiteName(Site& site, std::string_view dos_name, const char* prefix) 
 // its colour table; a short one fails, and the defaults are built for the screen mode it
 // reached. Without a file the colour scheme's defaults.
 void TakeDisplaySettings(Site& site) {
-  reader::DisplaySettings& s = reader::Settings();
-  s = reader::DisplaySettings{};
-  s.screen_mode = reader::kModeColour;
+  settings::DisplaySettings& s = settings::Settings();
+  s = settings::DisplaySettings{};
+  s.screen_mode = settings::kModeColour;
   bool complete = false;
   const std::string path = FindIssueFile(site.catalog->settings_file);
   if (!path.empty()) {
@@ -110,8 +110,8 @@ void TakeDisplaySettings(Site& site) {
       complete = n >= kSettingsBytes;
     }
   }
-  if (!complete) reader::BuildDefaultColours();
-  site.mono = s.screen_mode != reader::kModeColour;
+  if (!complete) settings::BuildDefaultColours();
+  site.mono = s.screen_mode != settings::kModeColour;
 }
 
 // ---- pages ---------------------------------------------------------------------------
@@ -177,7 +177,7 @@ std::string ArticleScreen(const issues::IssueRow& row) {
   std::string html = "<pre class=\"screen\">";
   std::array<std::uint8_t, 80> chars{}, attrs{};
   chars.fill(' ');
-  attrs.fill(reader::Settings().colours[reader::kHeaderAttr]);
+  attrs.fill(settings::Settings().colours[settings::kHeaderAttr]);
   const std::string_view title = row.title.view();
   for (std::size_t i = 0; i < title.size() && i < 79; ++i)
     chars[79 - title.size() + i] = static_cast<std::uint8_t>(title[i]);
@@ -185,7 +185,7 @@ std::string ArticleScreen(const issues::IssueRow& row) {
   for (const articles::LineNode* node = articles::ArticleLines().head; node != nullptr; node = node->next) {
     chars.fill(' ');
     for (std::size_t i = 0; i < node->text.size(); ++i) chars[i] = node->text.chars[i];
-    for (std::size_t i = 0; i < chars.size(); ++i) attrs[i] = reader::AttrOf(chars[i]);
+    for (std::size_t i = 0; i < chars.size(); ++i) attrs[i] = settings::AttrOf(chars[i]);
     AppendRow(html, chars, attrs);
   }
   html += "</pre>\n";

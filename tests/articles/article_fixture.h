@@ -12,7 +12,7 @@
 #include "articles/articles.h"
 #include "issues/issue_table.h"
 #include "platform/machine.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 #include "tests/support/machine_fixture.h"
@@ -51,8 +51,8 @@ inline std::string PrepareReader(const std::string& name, const std::string& scr
   config.issue_dir = TestDir(name);
   kvtest::StartMachine(script, config);
   screen::SetAdapterFlag(screen::kAdapterColour);
-  reader::Settings().screen_mode = reader::kModeColour;
-  reader::BuildDefaultColours();
+  settings::Settings().screen_mode = settings::kModeColour;
+  settings::BuildDefaultColours();
   issues::BuildIssueTable();
   articles::PrepareLineDecodingTable();
   articles::MakeFillerLine();

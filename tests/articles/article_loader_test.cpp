@@ -10,7 +10,7 @@
 
 #include "articles/articles.h"
 #include "issues/issue_table.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/text_screen.h"
 #include "tests/articles/article_fixture.h"
 #include "tests/support/machine_fixture.h"
@@ -158,7 +158,7 @@ TEST_P(ArticleTitle, EndsInColumn79) {
   ASSERT_EQ(kvtest::RunUntilHalt(
                 [] { articles::OpenArticle(pc::MakePString<255>("DAT\\NINCS.DAT"), 3, true, false); }),
             -1);
-  const std::uint8_t header = reader::Settings().colours[reader::kHeaderAttr];
+  const std::uint8_t header = settings::Settings().colours[settings::kHeaderAttr];
   EXPECT_EQ(arttest::Cells(1, c.first_column, 79), title);
   EXPECT_EQ(screen::CharAt(1, 80), ' ');
   EXPECT_EQ(screen::CharAt(1, c.first_column - 1), ' ');

@@ -12,7 +12,7 @@
 #include "articles/articles.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 #include "tests/articles/article_fixture.h"
@@ -73,7 +73,7 @@ TEST(DrawLinePosition, FieldsAndRoundedPercentage) {
       {10000, 20000, "0000", " 50"},  // the last four characters of the number
       {12345, 12345, "2345", "100"},
   };
-  const std::uint8_t header = reader::Settings().colours[reader::kHeaderAttr];
+  const std::uint8_t header = settings::Settings().colours[settings::kHeaderAttr];
   for (const PositionCase& c : cases) {
     articles::DrawLinePosition(static_cast<std::int16_t>(c.top), static_cast<std::int16_t>(c.count));
     EXPECT_EQ(Cells(25, 64, 67), c.line_field) << c.top << " of " << c.count;
@@ -87,7 +87,7 @@ TEST(DrawStatusLine, TargetsAndLabelsInTheHeaderAttribute) {
   articles::DrawStatusLine();
   EXPECT_EQ(kvtest::ScreenRow(25),
             "   ↑↑↑↑↑↑      ↓↓↓↓↓↓      ↑↑    ↓↓    Vissza             Sor:               %  ");
-  const std::uint8_t header = reader::Settings().colours[reader::kHeaderAttr];
+  const std::uint8_t header = settings::Settings().colours[settings::kHeaderAttr];
   for (int k = 1; k <= 80; ++k) EXPECT_EQ(screen::AttrAt(25, k), header) << k;
 }
 
@@ -139,15 +139,15 @@ TEST(ViewArticle, LastPageAndFillerLines) {
   EXPECT_EQ(Cells(25, 74, 76), "100");
   ASSERT_EQ(View("viewer-filler", 10, "Esc"), -1);
   EXPECT_EQ(Cells(11, 1, 8), "Zeile 10");
-  const std::uint8_t blank = reader::AttrOf(' ');
+  const std::uint8_t blank = settings::AttrOf(' ');
   for (int row = 12; row <= 24; ++row) {
     EXPECT_EQ(Cells(row, 1, 80), std::string(80, ' ')) << row;
     for (int k = 1; k <= 80; ++k) ASSERT_EQ(screen::AttrAt(row, k), blank) << row << "," << k;
   }
   // Every character of a line takes its colour table entry, the blanks after it too.
-  EXPECT_EQ(screen::AttrAt(2, 1), reader::AttrOf('Z'));
-  EXPECT_EQ(screen::AttrAt(2, 2), reader::AttrOf('e'));
-  EXPECT_EQ(screen::AttrAt(2, 7), reader::AttrOf('1'));
+  EXPECT_EQ(screen::AttrAt(2, 1), settings::AttrOf('Z'));
+  EXPECT_EQ(screen::AttrAt(2, 2), settings::AttrOf('e'));
+  EXPECT_EQ(screen::AttrAt(2, 7), settings::AttrOf('1'));
   EXPECT_EQ(screen::AttrAt(2, 40), blank);
 }
 

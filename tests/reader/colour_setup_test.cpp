@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "reader/colour_setup.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
-using Table = std::array<std::uint8_t, reader::kColourTableSize>;
+using Table = std::array<std::uint8_t, settings::kColourTableSize>;
 
 // A colour-mode reader on a colour adapter with a mouse, the menu screen drawn.
 void Prepare(const std::string& script, std::uint8_t adapter = screen::kAdapterColour) {
@@ -22,8 +22,8 @@ void Prepare(const std::string& script, std::uint8_t adapter = screen::kAdapterC
   if (adapter == screen::kAdapterMono) config.adapter = pc::Adapter::Mono;
   kvtest::StartMachine(script, config);
   screen::SetAdapterFlag(adapter);
-  reader::Settings().screen_mode = reader::kModeColour;
-  reader::BuildDefaultColours();
+  settings::Settings().screen_mode = settings::kModeColour;
+  settings::BuildDefaultColours();
   screen::MouseReset();
   if (screen::MousePresent()) screen::ShowMouseCursor();
   screen::DrawTitleLine();
@@ -74,10 +74,10 @@ class CategoryChange : public ::testing::TestWithParam<Case> {};
 TEST_P(CategoryChange, ChangesOnlyTheCategoryAndTheField) {
   Case c = GetParam();
   Prepare(ChooseKeys(c.category, c.attribute, c.column, c.row));
-  Table before = reader::Settings().colours;
+  Table before = settings::Settings().colours;
   ASSERT_EQ(RunSetup(), -1);
-  const Table& after = reader::Settings().colours;
-  for (int i = 0; i < reader::kColourTableSize; ++i) {
+  const Table& after = settings::Settings().colours;
+  for (int i = 0; i < settings::kColourTableSize; ++i) {
     std::uint8_t e = before[i];
     std::uint8_t want = e;
     if (InCategory(c.category, i)) {
@@ -87,7 +87,7 @@ TEST_P(CategoryChange, ChangesOnlyTheCategoryAndTheField) {
     }
     EXPECT_EQ(after[i], want) << "entry " << i;
   }
-  EXPECT_EQ(reader::Settings().highlight_mask, 5);
+  EXPECT_EQ(settings::Settings().highlight_mask, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Categories, CategoryChange,
@@ -99,34 +99,34 @@ INSTANTIATE_TEST_SUITE_P(Categories, CategoryChange,
 TEST(ColourSetup, OneCharacterChangesThatCodeAndCodeZeroNothing) {
   // The cell right of the top-left one is code 1; the top-left one is code 0.
   Prepare("Enter Right Enter Down Enter Down Down Enter Esc");
-  Table before = reader::Settings().colours;
+  Table before = settings::Settings().colours;
   ASSERT_EQ(RunSetup(), -1);
   Table want = before;
   want[1] = static_cast<std::uint8_t>((before[1] & 0xF0) | 2);
-  EXPECT_EQ(reader::Settings().colours, want);
+  EXPECT_EQ(settings::Settings().colours, want);
 
   Prepare("Enter Enter Enter Down Down Enter Esc");
-  before = reader::Settings().colours;
+  before = settings::Settings().colours;
   ASSERT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours, before);
+  EXPECT_EQ(settings::Settings().colours, before);
 }
 
 TEST(ColourSetup, BackgroundStaysInTheLeftGridColumn) {
   // Right, then Enter: still the left column, colour 1 as background.
   Prepare("Down Enter Enter Down Right Enter Esc");
   ASSERT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours['a'] >> 4 & 7, 1);
-  EXPECT_EQ(reader::Settings().colours['a'] & 15, 2);
+  EXPECT_EQ(settings::Settings().colours['a'] >> 4 & 7, 1);
+  EXPECT_EQ(settings::Settings().colours['a'] & 15, 2);
   // A click in the right column chooses nothing; Enter then takes the left one of row 1.
   Prepare("Down Enter Enter click:L@30,17 Enter Esc");
   ASSERT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours['a'], 2);
+  EXPECT_EQ(settings::Settings().colours['a'], 2);
 }
 
 TEST(ColourSetup, MenuWithBlackMakesBarsInvisible) {
   Prepare(Repeat("Down", 9) + "Enter Enter Esc");
   ASSERT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().highlight_mask, 0);
+  EXPECT_EQ(settings::Settings().highlight_mask, 0);
   std::uint8_t before = screen::AttrAt(12, 30);
   screen::Highlight(1, 12, 80);
   EXPECT_EQ(screen::AttrAt(12, 30), before);
@@ -134,9 +134,9 @@ TEST(ColourSetup, MenuWithBlackMakesBarsInvisible) {
 
 TEST(ColourSetup, BlinkTwiceRestores) {
   Prepare("Down Enter Down Down Enter Enter Down Down Enter Esc");
-  Table before = reader::Settings().colours;
+  Table before = settings::Settings().colours;
   ASSERT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours, before);
+  EXPECT_EQ(settings::Settings().colours, before);
 }
 
 TEST(ColourSetup, EscapeInEachStep) {
@@ -148,21 +148,21 @@ TEST(ColourSetup, EscapeInEachStep) {
   EXPECT_EQ(RunSetup(), -1);
   // Attribute list: back to the category list, which still takes keys.
   Prepare("Down Enter Esc Esc");
-  Table before = reader::Settings().colours;
+  Table before = settings::Settings().colours;
   EXPECT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours, before);
+  EXPECT_EQ(settings::Settings().colours, before);
   // Colour grid: back to the category list with nothing changed.
   Prepare("Down Enter Enter Down Down Esc Esc");
-  before = reader::Settings().colours;
+  before = settings::Settings().colours;
   EXPECT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours, before);
+  EXPECT_EQ(settings::Settings().colours, before);
 }
 
 TEST(ColourSetup, EndMovesToVisszaWithoutChoosingIt) {
   // End, then Up onto "Egyéb", which is then chosen and changed.
   Prepare("End Up Enter Enter Down Enter Esc");
   ASSERT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours[32] >> 4 & 7, 1);
+  EXPECT_EQ(settings::Settings().colours[32] >> 4 & 7, 1);
   // Enter on "Vissza" closes.
   Prepare("End Enter");
   EXPECT_EQ(RunSetup(), -1);
@@ -176,7 +176,7 @@ TEST(ColourSetup, LabelsFollowTheMenuAlignment) {
   EXPECT_EQ(screen::CharAt(19, 59), 0x81);  // ü
 
   Prepare("");
-  reader::Settings().menu_alignment = 2;
+  settings::Settings().menu_alignment = 2;
   EXPECT_EQ(RunSetup(), 124);
   for (int row = 6; row <= 21; ++row) {
     if (row == 9) continue;
@@ -188,7 +188,7 @@ TEST(ColourSetup, LabelsFollowTheMenuAlignment) {
 TEST(ColourSetup, TheBoxAndItsParts) {
   Prepare("");
   EXPECT_EQ(RunSetup(), 124);
-  const std::uint8_t* t = reader::Settings().colours.data();
+  const std::uint8_t* t = settings::Settings().colours.data();
   EXPECT_EQ(screen::CharAt(4, 13), 218);
   EXPECT_EQ(screen::CharAt(4, 68), 183);
   EXPECT_EQ(screen::CharAt(23, 13), 212);
@@ -210,7 +210,7 @@ TEST(ColourSetup, TheBoxAndItsParts) {
 TEST(ColourSetup, MonochromeDisplayModeOnlyRedraws) {
   // No box is drawn and no key is read: the title line and the backdrop are redrawn.
   Prepare("");
-  reader::Settings().screen_mode = reader::kModeMono;
+  settings::Settings().screen_mode = settings::kModeMono;
   EXPECT_EQ(RunSetup(), -1);
   EXPECT_NE(screen::CharAt(4, 13), 218);
   EXPECT_NE(screen::CharAt(12, 15), 224);
@@ -221,15 +221,15 @@ TEST(ColourSetup, MonochromeAdapterIgnoresTheMouse) {
   // A click on "Kisbetűk" does nothing; the keys still work.
   Prepare("click:L@55,11 wait:2 Down Down Enter Enter Down Enter Esc", screen::kAdapterMono);
   ASSERT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours['A'] >> 4 & 7, 1);
-  EXPECT_EQ(reader::Settings().colours['a'], 2);
+  EXPECT_EQ(settings::Settings().colours['A'] >> 4 & 7, 1);
+  EXPECT_EQ(settings::Settings().colours['a'], 2);
 }
 
 TEST(ColourSetup, MouseChoosesOnTheColourAdapter) {
   // Click "Nagybetűk", then "Előtérszín", then colour 9 (right column, second row).
   Prepare("click:L@55,12 wait:5 click:L@55,7 wait:5 click:L@30,15 wait:5 Esc");
   ASSERT_EQ(RunSetup(), -1);
-  EXPECT_EQ(reader::Settings().colours['A'] & 15, 9);
+  EXPECT_EQ(settings::Settings().colours['A'] & 15, 9);
   // A right click closes the screen.
   Prepare("click:R@55,12");
   EXPECT_EQ(RunSetup(), -1);

@@ -12,7 +12,7 @@
 #include "platform/random.h"
 #include "platform/video_memory.h"
 #include "reader/reader_shell.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/menu_box.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
@@ -50,8 +50,8 @@ void Prepare(const std::string& script, const std::string& name = "loop", bool m
   pc::SetCheckBreak(false);
   pc::RandomSeed(1);
   screen::SetAdapterFlag(screen::kAdapterColour);
-  reader::Settings().screen_mode = reader::kModeColour;
-  reader::BuildDefaultColours();
+  settings::Settings().screen_mode = settings::kModeColour;
+  settings::BuildDefaultColours();
   screen::MouseReset();
   screen::DrawTitleLine();
   screen::DrawBackdrop();
@@ -144,11 +144,11 @@ TEST(MenuLoop, MenuSevenReopensOnTheEntryItWasLeftOn) {
 TEST(MenuLoop, MintaRedrawsTheBackdropAtOnce) {
   Prepare(kToSettings + "Down Down Enter Down Enter");
   EXPECT_EQ(Loop(), kStillWaiting);
-  EXPECT_EQ(reader::Settings().backdrop_style, 2);
+  EXPECT_EQ(settings::Settings().backdrop_style, 2);
   EXPECT_EQ(reader::CurrentMenu(), 9);
   // The root box is gone under the pattern; the settings box (rows 8 to 18, columns 27
   // to 54) is drawn over it.
-  const std::uint8_t pattern = reader::Settings().colours[reader::kPatternAttr];
+  const std::uint8_t pattern = settings::Settings().colours[settings::kPatternAttr];
   for (int r = 2; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) {
       if (r >= 8 && r <= 18 && c >= 27 && c <= 54) continue;
@@ -163,7 +163,7 @@ TEST(MenuLoop, MintaRedrawsTheBackdropAtOnce) {
 TEST(MenuLoop, BalraIgazitasDrawsTheSettingsMenuLeftAlignedOverWhatWasThere) {
   Prepare(kToSettings + "Enter Down Enter");
   EXPECT_EQ(Loop(), kStillWaiting);
-  EXPECT_EQ(reader::Settings().menu_alignment, 2);
+  EXPECT_EQ(settings::Settings().menu_alignment, 2);
   EXPECT_EQ(reader::CurrentMenu(), 9);
   // Settings box: L = 27, entries from column 30 on rows 10 to 16.
   for (int j = 0; j < 7; ++j) EXPECT_EQ(Chars(10 + j, 30, 29 + int(Title(81 + j).size())), Title(81 + j));
@@ -176,18 +176,18 @@ TEST(MenuLoop, SavingWritesTheFileAndLeavesTheScreenAlone) {
   // Two runs that end waiting in the settings menu with the bar on "Beállítások
   // elmentése": one has chosen it, the other has only moved there.
   Prepare(kToSettings + "Down Down Down", "save-moved");
-  reader::Settings().highlight_mask = 3;
+  settings::Settings().highlight_mask = 3;
   ASSERT_EQ(Loop(), kStillWaiting);
   const Snapshot moved = Take();
 
   Prepare(kToSettings + "Down Down Down Enter", "save-chosen");
-  reader::Settings().highlight_mask = 3;
+  settings::Settings().highlight_mask = 3;
   ASSERT_EQ(Loop(), kStillWaiting);
   EXPECT_EQ(reader::CurrentMenu(), 9);
   const std::string file = kvtest::ReadFile(issue_dir + "/RODO9.CFG");
   ASSERT_EQ(file.size(), 266u);
   EXPECT_EQ(static_cast<std::uint8_t>(file[263]), 3);
-  EXPECT_EQ(static_cast<std::uint8_t>(file[65]), reader::Settings().colours[65]);
+  EXPECT_EQ(static_cast<std::uint8_t>(file[65]), settings::Settings().colours[65]);
   // The mask shows in the bar; apart from the bar row both screens are the same.
   const Snapshot chosen = Take();
   for (int i = 0; i < pc::kTextScreenBytes; ++i) {
@@ -198,16 +198,16 @@ TEST(MenuLoop, SavingWritesTheFileAndLeavesTheScreenAlone) {
 
 TEST(MenuLoop, LoadingAndDefaultsRedraw) {
   Prepare(kToSettings + "Down Down Down Down Down Enter", "defaults");
-  reader::Settings().highlight_mask = 2;
-  reader::Settings().menu_alignment = 2;
-  reader::Settings().colours[65] = 0x44;
+  settings::Settings().highlight_mask = 2;
+  settings::Settings().menu_alignment = 2;
+  settings::Settings().colours[65] = 0x44;
   ASSERT_EQ(Loop(), kStillWaiting);
-  EXPECT_EQ(reader::Settings().highlight_mask, 5);
-  EXPECT_EQ(reader::Settings().menu_alignment, 1);
-  EXPECT_EQ(reader::Settings().colours[65], 10);
+  EXPECT_EQ(settings::Settings().highlight_mask, 5);
+  EXPECT_EQ(settings::Settings().menu_alignment, 1);
+  EXPECT_EQ(settings::Settings().colours[65], 10);
   // Title line and backdrop redrawn: the root box's corner is backdrop again.
   EXPECT_NE(screen::CharAt(6, 18), 218);
-  EXPECT_EQ(screen::AttrAt(1, 40), reader::Settings().colours[reader::kHeaderAttr]);
+  EXPECT_EQ(screen::AttrAt(1, 40), settings::Settings().colours[settings::kHeaderAttr]);
 
   Prepare(kToSettings + "Down Down Down Down Enter", "load");
   std::string bytes(266, '\x1E');
@@ -217,19 +217,19 @@ TEST(MenuLoop, LoadingAndDefaultsRedraw) {
   bytes[265] = 2;
   kvtest::WriteFile(issue_dir + "/RODO9.CFG", bytes);
   ASSERT_EQ(Loop(), kStillWaiting);
-  EXPECT_EQ(reader::Settings().highlight_mask, 1);
-  EXPECT_EQ(reader::Settings().backdrop_style, 2);
+  EXPECT_EQ(settings::Settings().highlight_mask, 1);
+  EXPECT_EQ(settings::Settings().backdrop_style, 2);
   EXPECT_EQ(screen::CharAt(25, 1), 176);
 }
 
 TEST(MenuLoop, ColourSetupInMonochromeModeOnlyRedraws) {
   Prepare(kToSettings + "Down Enter", "mono-setup");
-  reader::Settings().screen_mode = reader::kModeMono;
-  reader::BuildDefaultColours();
-  const auto before = reader::Settings();
+  settings::Settings().screen_mode = settings::kModeMono;
+  settings::BuildDefaultColours();
+  const auto before = settings::Settings();
   ASSERT_EQ(Loop(), kStillWaiting);
   EXPECT_EQ(reader::CurrentMenu(), 9);
-  EXPECT_EQ(reader::Settings().colours, before.colours);
+  EXPECT_EQ(settings::Settings().colours, before.colours);
   EXPECT_NE(screen::CharAt(6, 18), 218);  // redrawn
 }
 
@@ -287,11 +287,11 @@ TEST_P(BadEntries, LeaveTheReaderInTheRootMenu) {
   issues::MenuEntry& e = issues::Entry(3);
   e.kind = GetParam().kind;
   e.target.assign(GetParam().target);
-  const auto settings = reader::Settings();
+  const auto settings = settings::Settings();
   EXPECT_EQ(Loop(), kStillWaiting) << GetParam().what;
   EXPECT_EQ(reader::CurrentMenu(), 1) << GetParam().what;
-  EXPECT_EQ(reader::Settings().menu_alignment, settings.menu_alignment);
-  EXPECT_EQ(reader::Settings().backdrop_style, settings.backdrop_style);
+  EXPECT_EQ(settings::Settings().menu_alignment, settings.menu_alignment);
+  EXPECT_EQ(settings::Settings().backdrop_style, settings.backdrop_style);
 }
 
 INSTANTIATE_TEST_SUITE_P(

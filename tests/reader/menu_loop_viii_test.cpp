@@ -8,7 +8,7 @@
 #include "platform/console.h"
 #include "platform/random.h"
 #include "reader/reader_shell.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/menu_box.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
@@ -38,8 +38,8 @@ void Prepare(const std::string& script) {
   kvtest::StartMachine(script + kScriptTail, config);
   pc::SetCheckBreak(false);
   screen::SetAdapterFlag(screen::kAdapterColour);
-  reader::Settings().screen_mode = reader::kModeColour;
-  reader::BuildDefaultColours();
+  settings::Settings().screen_mode = settings::kModeColour;
+  settings::BuildDefaultColours();
   screen::MouseReset();
   screen::DrawTitleLine();
   screen::DrawBackdrop();

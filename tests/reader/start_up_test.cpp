@@ -7,7 +7,7 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "reader/reader_shell.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "reader/reader_shell.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 #include "tests/support/machine_fixture.h"
@@ -37,7 +37,7 @@ void Start(const std::string& script, std::vector<std::string> args = {}, const 
   config.issue_dir = issue_dir;
   config.args = std::move(args);
   kvtest::StartMachine(script, config);
-  reader::Settings().screen_mode = reader::kModeUndecided;
+  settings::Settings().screen_mode = settings::kModeUndecided;
 }
 
 std::string Trimmed(std::string s) {
@@ -60,7 +60,7 @@ TEST_P(DisplayMode, FromTheArgumentOrTheQuestion) {
   pc::ConsoleInit();
   // Without the question no key is read, so an empty script must not be waited on.
   EXPECT_EQ(kvtest::RunUntilHalt([] { reader::SettleDisplayMode(); }), -1);
-  EXPECT_EQ(reader::Settings().screen_mode, c.mode);
+  EXPECT_EQ(settings::Settings().screen_mode, c.mode);
   EXPECT_EQ(kvtest::ScreenRow(2).substr(0, kQuestion.size()) == kQuestion, c.asked);
 }
 
@@ -87,7 +87,7 @@ TEST(Question, WrittenAfterALineBreakBelowTheLastOutputWithoutEcho) {
   EXPECT_EQ(kvtest::ScreenRow(5).substr(0, kQuestion.size()), kQuestion);
   EXPECT_EQ(Trimmed(kvtest::ScreenRow(5)), Trimmed(kQuestion));
   EXPECT_EQ(Trimmed(kvtest::ScreenRow(6)), "");
-  EXPECT_EQ(reader::Settings().screen_mode, reader::kModeColour);
+  EXPECT_EQ(settings::Settings().screen_mode, settings::kModeColour);
 }
 
 TEST(Question, CtrlBreakEndsTheProgramWith255) {
@@ -101,8 +101,8 @@ TEST(StartReader, WithoutSettingsFileAsksAndBuildsTheMenuScreen) {
   const std::uint64_t draws = pc::RandomDraws();
   ASSERT_EQ(kvtest::RunUntilHalt([] { reader::StartReader(); }), -1);
   const pc::MachineState& m = pc::Machine();
-  EXPECT_EQ(reader::Settings().screen_mode, reader::kModeColour);
-  EXPECT_EQ(reader::Settings().highlight_mask, 5);
+  EXPECT_EQ(settings::Settings().screen_mode, settings::kModeColour);
+  EXPECT_EQ(settings::Settings().highlight_mask, 5);
   EXPECT_FALSE(m.console.check_break);
   EXPECT_EQ(m.video.mode, pc::kModeText80);
   EXPECT_NE(m.video.cursor_start & 0x20, 0);     // text cursor hidden,
@@ -129,9 +129,9 @@ TEST(StartReader, ASettingsFileSettlesTheModeWhateverTheArgument) {
   bytes[265] = 2;
   kvtest::WriteFile(issue_dir + "/RADO8.CFG", bytes);
   ASSERT_EQ(kvtest::RunUntilHalt([] { reader::StartReader(); }), -1);
-  EXPECT_EQ(reader::Settings().screen_mode, reader::kModeMono);
-  EXPECT_EQ(reader::Settings().highlight_mask, 2);
-  EXPECT_EQ(reader::Settings().colours[65], 0x1E);
+  EXPECT_EQ(settings::Settings().screen_mode, settings::kModeMono);
+  EXPECT_EQ(settings::Settings().highlight_mask, 2);
+  EXPECT_EQ(settings::Settings().colours[65], 0x1E);
   EXPECT_EQ(screen::CharAt(2, 1), 176);  // the pattern backdrop
 }
 

@@ -13,7 +13,7 @@
 #include "issues/issue_table.h"
 #include "pictures/picture_show.h"
 #include "platform/runtime.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "tests/support/machine_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -73,8 +73,8 @@ void StartOnSampleIssue(const std::string& script) {
   config.issue_dir = kSampleIssue;
   kvtest::StartMachine(script, config);
   issues::BuildIssueTable();
-  reader::BuildDefaultColours();
-  reader::Settings().screen_mode = reader::kModeColour;
+  settings::BuildDefaultColours();
+  settings::Settings().screen_mode = settings::kModeColour;
   articles::PrepareLineDecodingTable();
   articles::MakeFillerLine();
 }

@@ -9,7 +9,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/video_memory.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/menu_box.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
@@ -32,8 +32,8 @@ void Prepare(const std::string& script = "", bool mouse = true) {
   config.mouse_installed = mouse;
   kvtest::StartMachine(script + kScriptTail, config);
   screen::SetAdapterFlag(screen::kAdapterColour);
-  reader::Settings().screen_mode = reader::kModeColour;
-  reader::BuildDefaultColours();
+  settings::Settings().screen_mode = settings::kModeColour;
+  settings::BuildDefaultColours();
   issues::BuildIssueTable();
   screen::MouseReset();
 }
@@ -108,7 +108,7 @@ TEST(MenuBoxDrawing, FrameInteriorAndTitlesOfTheRootMenu) {
   FillDistinct();
   const Snapshot before = Take();
   ASSERT_EQ(Box(1), kEsc + 1);
-  const auto& colours = reader::Settings().colours;
+  const auto& colours = settings::Settings().colours;
   // L = 18, R = 63, T = 5: frame rows 6 and 20, entries on rows 8 to 18.
   struct Cell {
     int row, column;
@@ -163,7 +163,7 @@ TEST(MenuBoxDrawing, CentringTruncatesTheHalfDifference) {
 
 TEST(MenuBoxDrawing, LeftAlignedTitlesStartAtLPlusThree) {
   Prepare("Esc");
-  reader::Settings().menu_alignment = 2;
+  settings::Settings().menu_alignment = 2;
   ASSERT_EQ(Box(17), kEsc + 88);
   EXPECT_EQ(Chars(13, 33, 48), Title(88));
   EXPECT_EQ(Chars(14, 33, 46), Title(89));
@@ -173,7 +173,7 @@ TEST(MenuBoxDrawing, LeftAlignedTitlesStartAtLPlusThree) {
   EXPECT_EQ(Chars(14, 34, 47), Title(89));
   // Alignment 3 left-aligns too.
   Prepare("Esc");
-  reader::Settings().menu_alignment = 3;
+  settings::Settings().menu_alignment = 3;
   ASSERT_EQ(Box(17), kEsc + 88);
   EXPECT_EQ(Chars(14, 33, 46), Title(89));
 }

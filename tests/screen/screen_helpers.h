@@ -8,7 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/video_memory.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 #include "tests/support/machine_fixture.h"
@@ -17,13 +17,13 @@ namespace screentest {
 
 using Snapshot = std::array<std::uint8_t, pc::kTextScreenBytes>;
 
-inline void Prepare(std::uint8_t screen_mode = reader::kModeColour, const std::string& script = "",
+inline void Prepare(std::uint8_t screen_mode = settings::kModeColour, const std::string& script = "",
                     pc::MachineConfig config = {}) {
   kvtest::StartMachine(script, config);
   screen::SetAdapterFlag(screen::kAdapterColour);
   screen::SetMousePresent(false);
-  reader::Settings().screen_mode = screen_mode;
-  reader::BuildDefaultColours();
+  settings::Settings().screen_mode = screen_mode;
+  settings::BuildDefaultColours();
 }
 
 inline Snapshot Take() {

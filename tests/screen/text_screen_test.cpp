@@ -44,7 +44,7 @@ class AdapterTest : public ::testing::TestWithParam<AdapterCase> {};
 TEST_P(AdapterTest, FindsTheAdapterTheConsoleWritesTo) {
   pc::MachineConfig config;
   config.adapter = GetParam().adapter;
-  Prepare(reader::kModeColour, "", config);
+  Prepare(settings::kModeColour, "", config);
   screen::SetAdapterFlag(0);
   pc::ClrScr();
   screen::RunAdapterTest();
@@ -65,7 +65,7 @@ TEST(AdapterTestNeither, NoTestLetterInEitherTextMemoryKeepsColour) {
   // In mode 13h the console writes through the BIOS into graphics memory.
   pc::MachineConfig config;
   config.adapter = pc::Adapter::Both;
-  Prepare(reader::kModeColour, "", config);
+  Prepare(settings::kModeColour, "", config);
   screen::SetAdapterFlag(0);
   pc::BiosSetVideoMode(pc::kModeVga320);
   screen::RunAdapterTest();
@@ -77,7 +77,7 @@ TEST(AdapterTestNeither, NoTestLetterInEitherTextMemoryKeepsColour) {
 TEST(TitleLine, CentredAndLeftAlignedInTheHeaderAttribute) {
   Prepare();
   FillDistinct();
-  const std::uint8_t header = reader::Settings().colours[reader::kHeaderAttr];
+  const std::uint8_t header = settings::Settings().colours[settings::kHeaderAttr];
   screen::DrawTitleLine();
   EXPECT_EQ(RowChars(1), std::string(33, ' ') + "Kelvarondis IX." + std::string(32, ' '));
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen::AttrAt(1, c), header) << c;
@@ -108,9 +108,9 @@ TEST(Backdrop, TitleTextRunsOnAcrossRows) {
 
 TEST(Backdrop, AttributesByCharacterClass) {
   Prepare();
-  auto& colours = reader::Settings().colours;
+  auto& colours = settings::Settings().colours;
   // Distinct UI attributes, so that a wrong choice shows.
-  for (int i = 0; i < 6; ++i) colours[reader::kBackdropCapitals + i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+  for (int i = 0; i < 6; ++i) colours[settings::kBackdropCapitals + i] = static_cast<std::uint8_t>(0x11 * (i + 1));
   pc::RandomSeed(3);
   bool seen_plain = false, seen_alt = false;
   for (int tries = 0; tries < 300 && !(seen_plain && seen_alt); ++tries) {
@@ -122,11 +122,11 @@ TEST(Backdrop, AttributesByCharacterClass) {
     for (int r = 2; r <= 25; ++r) {
       for (int c = 1; c <= 80; ++c) {
         const char ch = static_cast<char>(screen::CharAt(r, c));
-        int entry = reader::kHeaderAttr;  // "/" and any other sign
-        if (ch >= 'A' && ch <= 'Z') entry = reader::kBackdropCapitals;
-        if (ch >= 'a' && ch <= 'z') entry = reader::kBackdropSmall;
-        if (ch == '.') entry = reader::kBackdropFullStop;
-        if (ch == ' ') entry = reader::kBackdropSpace;
+        int entry = settings::kHeaderAttr;  // "/" and any other sign
+        if (ch >= 'A' && ch <= 'Z') entry = settings::kBackdropCapitals;
+        if (ch >= 'a' && ch <= 'z') entry = settings::kBackdropSmall;
+        if (ch == '.') entry = settings::kBackdropFullStop;
+        if (ch == ' ') entry = settings::kBackdropSpace;
         ASSERT_EQ(screen::AttrAt(r, c), colours[entry]) << r << "," << c << " '" << ch << "'";
       }
     }
@@ -151,7 +151,7 @@ TEST(Backdrop, AlternativeTextIsAboutOneDrawingInTen) {
 
 TEST(Backdrop, PatternStyle) {
   Prepare();
-  reader::Settings().backdrop_style = 2;
+  settings::Settings().backdrop_style = 2;
   FillDistinct();
   const auto before = Take();
   const std::uint64_t draws = pc::RandomDraws();
@@ -162,14 +162,14 @@ TEST(Backdrop, PatternStyle) {
   for (int r = 2; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) {
       ASSERT_EQ(screen::CharAt(r, c), 176);
-      ASSERT_EQ(screen::AttrAt(r, c), reader::Settings().colours[reader::kPatternAttr]);
+      ASSERT_EQ(screen::AttrAt(r, c), settings::Settings().colours[settings::kPatternAttr]);
     }
 }
 
 TEST(Backdrop, OtherStylesDrawNothing) {
   for (std::uint8_t style : {0, 3, 255}) {
     Prepare();
-    reader::Settings().backdrop_style = style;
+    settings::Settings().backdrop_style = style;
     FillDistinct();
     const auto before = Take();
     screen::DrawBackdrop();
@@ -178,10 +178,10 @@ TEST(Backdrop, OtherStylesDrawNothing) {
 }
 
 TEST(Highlight, ColourModeTogglesEveryCell) {
-  Prepare(reader::kModeColour);
+  Prepare(settings::kModeColour);
   FillDistinct();
   const auto before = Take();
-  reader::Settings().highlight_mask = 0x05;
+  settings::Settings().highlight_mask = 0x05;
   screen::Highlight(10, 7, 20);
   for (int c = 1; c <= 80; ++c) {
     const std::uint8_t was = before[screen::CellOffset(7, c) + 1];
@@ -196,11 +196,11 @@ TEST(Highlight, ColourModeTogglesEveryCell) {
 TEST(Highlight, OnlyTheLowFourBitsOfTheMaskCount) {
   Prepare();
   FillDistinct();
-  reader::Settings().highlight_mask = 0x13;
+  settings::Settings().highlight_mask = 0x13;
   screen::Highlight(1, 3, 80);
   const auto with_13 = Take();
   FillDistinct();
-  reader::Settings().highlight_mask = 0x03;
+  settings::Settings().highlight_mask = 0x03;
   screen::Highlight(1, 3, 80);
   EXPECT_EQ(Take(), with_13);
 }
@@ -214,8 +214,8 @@ TEST(Highlight, FirstColumnBeyondTheLastChangesNothing) {
 }
 
 TEST(Highlight, MonochromeModeLightsOnlyEmptyCells) {
-  Prepare(reader::kModeMono);
-  const auto mask = static_cast<std::uint8_t>(reader::Settings().highlight_mask << 4);
+  Prepare(settings::kModeMono);
+  const auto mask = static_cast<std::uint8_t>(settings::Settings().highlight_mask << 4);
   const std::uint8_t chars[] = {0, 'A', 255, ' ', 219, 0};
   for (int i = 0; i < 6; ++i) {
     screen::StoreChar(5, 31 + i, chars[i]);
@@ -255,7 +255,7 @@ TEST(Highlight, CellsOffTheScreenAreNotTouched) {
 
 TEST(CellAccess, ColouredWriteUsesTheCharactersOwnEntry) {
   Prepare();
-  reader::Settings().colours[218] = 0x4E;
+  settings::Settings().colours[218] = 0x4E;
   screen::PutColoured(3, 4, 218);
   EXPECT_EQ(screen::CharAt(3, 4), 218);
   EXPECT_EQ(screen::AttrAt(3, 4), 0x4E);
@@ -276,12 +276,12 @@ TEST(MouseBracket, DrawingUnderTheCursorSurvivesItsNextHide) {
   ASSERT_TRUE(screen::MousePresent());
   pc::input::MouseMoveTo(8 * 9, 8 * 9);  // cell (10, 10)
   screen::ShowMouseCursor();
-  reader::Settings().backdrop_style = 2;
+  settings::Settings().backdrop_style = 2;
   screen::DrawBackdrop();
   EXPECT_EQ(pc::Machine().mouse.hide_counter, 0);
   screen::HideMouseCursor();
   EXPECT_EQ(screen::CharAt(10, 10), 176);
-  EXPECT_EQ(screen::AttrAt(10, 10), reader::Settings().colours[reader::kPatternAttr]);
+  EXPECT_EQ(screen::AttrAt(10, 10), settings::Settings().colours[settings::kPatternAttr]);
 }
 
 TEST(MouseBracket, EveryWriterHidesAndShowsOnceWithADriver) {
@@ -310,7 +310,7 @@ TEST(MouseBracket, EveryWriterHidesAndShowsOnceWithADriver) {
 TEST(MouseBracket, NoDriverCallWithoutAMouse) {
   pc::MachineConfig config;
   config.mouse_installed = false;
-  Prepare(reader::kModeColour, "", config);
+  Prepare(settings::kModeColour, "", config);
   screen::MouseReset();
   ASSERT_FALSE(screen::MousePresent());
   const std::uint64_t calls = screen::MouseDriverCalls();

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
-using reader::Settings;
+using settings::Settings;
 
 std::string issue_dir;
 
@@ -26,7 +26,7 @@ std::string SettingsPath() { return issue_dir + "/RODO9.CFG"; }
 // 266 bytes, every one distinct from the defaults of either scheme.
 std::string FileBytes(std::uint8_t mode, std::uint8_t mask, std::uint8_t alignment, std::uint8_t style) {
   std::string bytes;
-  for (int i = 0; i < reader::kColourTableSize; ++i) bytes.push_back(static_cast<char>((i * 37 + 101) & 0xFF));
+  for (int i = 0; i < settings::kColourTableSize; ++i) bytes.push_back(static_cast<char>((i * 37 + 101) & 0xFF));
   bytes.push_back(static_cast<char>(mode));
   bytes.push_back(static_cast<char>(mask));
   bytes.push_back(static_cast<char>(alignment));
@@ -34,16 +34,16 @@ std::string FileBytes(std::uint8_t mode, std::uint8_t mask, std::uint8_t alignme
   return bytes;
 }
 
-reader::DisplaySettings Defaults(std::uint8_t mode) {
-  const reader::DisplaySettings saved = Settings();
+settings::DisplaySettings Defaults(std::uint8_t mode) {
+  const settings::DisplaySettings saved = Settings();
   Settings().screen_mode = mode;
-  reader::BuildDefaultColours();
-  reader::DisplaySettings d = Settings();
+  settings::BuildDefaultColours();
+  settings::DisplaySettings d = Settings();
   Settings() = saved;
   return d;
 }
 
-void ExpectSame(const reader::DisplaySettings& a, const reader::DisplaySettings& b) {
+void ExpectSame(const settings::DisplaySettings& a, const settings::DisplaySettings& b) {
   EXPECT_EQ(a.colours, b.colours);
   EXPECT_EQ(a.screen_mode, b.screen_mode);
   EXPECT_EQ(a.highlight_mask, b.highlight_mask);
@@ -73,18 +73,18 @@ constexpr ClassCase kClassCases[] = {
 
 TEST(DefaultColours, EveryClassInBothSchemes) {
   Start("defaults");
-  for (std::uint8_t mode : {reader::kModeColour, reader::kModeMono}) {
+  for (std::uint8_t mode : {settings::kModeColour, settings::kModeMono}) {
     Settings().colours.fill(0xEE);
     Settings().screen_mode = mode;
     Settings().highlight_mask = 0;
     Settings().menu_alignment = 2;
     Settings().backdrop_style = 2;
-    reader::BuildDefaultColours();
+    settings::BuildDefaultColours();
     for (const ClassCase& c : kClassCases)
-      EXPECT_EQ(Settings().colours[c.code], mode == reader::kModeColour ? c.colour : c.mono)
+      EXPECT_EQ(Settings().colours[c.code], mode == settings::kModeColour ? c.colour : c.mono)
           << "code " << c.code << " mode " << int(mode);
     EXPECT_EQ(Settings().screen_mode, mode);
-    EXPECT_EQ(Settings().highlight_mask, mode == reader::kModeColour ? 5 : 7);
+    EXPECT_EQ(Settings().highlight_mask, mode == settings::kModeColour ? 5 : 7);
     EXPECT_EQ(Settings().menu_alignment, 1);
     EXPECT_EQ(Settings().backdrop_style, 1);
   }
@@ -92,21 +92,21 @@ TEST(DefaultColours, EveryClassInBothSchemes) {
 
 TEST(DefaultColours, EveryCharacterCodeHasAClass) {
   Start("classes");
-  for (std::uint8_t mode : {reader::kModeColour, reader::kModeMono}) {
+  for (std::uint8_t mode : {settings::kModeColour, settings::kModeMono}) {
     Settings().screen_mode = mode;
-    reader::BuildDefaultColours();
+    settings::BuildDefaultColours();
     for (int code = 1; code <= 255; ++code) EXPECT_NE(Settings().colours[code], 0) << code;
   }
 }
 
 TEST(DefaultColours, AnyFlagButColourGivesTheMonochromeScheme) {
   Start("undecided");
-  const reader::DisplaySettings mono = Defaults(reader::kModeMono);
-  Settings().screen_mode = reader::kModeUndecided;
-  reader::BuildDefaultColours();
+  const settings::DisplaySettings mono = Defaults(settings::kModeMono);
+  Settings().screen_mode = settings::kModeUndecided;
+  settings::BuildDefaultColours();
   EXPECT_EQ(Settings().colours, mono.colours);
   EXPECT_EQ(Settings().highlight_mask, mono.highlight_mask);
-  EXPECT_EQ(Settings().screen_mode, reader::kModeUndecided);
+  EXPECT_EQ(Settings().screen_mode, settings::kModeUndecided);
 }
 
 TEST(LoadSettings, WholeFileRestoresEverything) {
@@ -114,9 +114,9 @@ TEST(LoadSettings, WholeFileRestoresEverything) {
     Start("whole");
     const std::string bytes = FileBytes(1, 0x13, 3, 3);
     kvtest::WriteFile(SettingsPath(), bytes + std::string(extra, '\x55'));
-    Settings() = Defaults(reader::kModeColour);
-    ASSERT_TRUE(reader::LoadSettings()) << extra;
-    for (int i = 0; i < reader::kColourTableSize; ++i)
+    Settings() = Defaults(settings::kModeColour);
+    ASSERT_TRUE(settings::LoadSettings()) << extra;
+    for (int i = 0; i < settings::kColourTableSize; ++i)
       ASSERT_EQ(Settings().colours[i], static_cast<std::uint8_t>(bytes[i])) << i;
     // Stored as they are: no range checks on any of the four.
     EXPECT_EQ(Settings().screen_mode, 1);
@@ -128,70 +128,70 @@ TEST(LoadSettings, WholeFileRestoresEverything) {
 
 TEST(LoadSettings, FileEndingBehindTheModeByte) {
   Start("short263");
-  kvtest::WriteFile(SettingsPath(), FileBytes(reader::kModeMono, 1, 2, 2).substr(0, 263));
-  Settings() = Defaults(reader::kModeColour);
-  EXPECT_FALSE(reader::LoadSettings());
+  kvtest::WriteFile(SettingsPath(), FileBytes(settings::kModeMono, 1, 2, 2).substr(0, 263));
+  Settings() = Defaults(settings::kModeColour);
+  EXPECT_FALSE(settings::LoadSettings());
   // The file's mode byte stays; everything else is the defaults for it.
-  ExpectSame(Settings(), Defaults(reader::kModeMono));
+  ExpectSame(Settings(), Defaults(settings::kModeMono));
 }
 
 TEST(LoadSettings, FileEndingInsideTheColourTable) {
   Start("short100");
-  kvtest::WriteFile(SettingsPath(), FileBytes(reader::kModeMono, 1, 2, 2).substr(0, 100));
-  Settings() = Defaults(reader::kModeColour);
-  EXPECT_FALSE(reader::LoadSettings());
-  ExpectSame(Settings(), Defaults(reader::kModeColour));
+  kvtest::WriteFile(SettingsPath(), FileBytes(settings::kModeMono, 1, 2, 2).substr(0, 100));
+  Settings() = Defaults(settings::kModeColour);
+  EXPECT_FALSE(settings::LoadSettings());
+  ExpectSame(Settings(), Defaults(settings::kModeColour));
 }
 
 TEST(LoadSettings, EmptyFileKeepsTheFlagAndBuildsItsDefaults) {
-  for (std::uint8_t mode : {reader::kModeColour, reader::kModeMono, reader::kModeUndecided}) {
+  for (std::uint8_t mode : {settings::kModeColour, settings::kModeMono, settings::kModeUndecided}) {
     Start("empty");
     kvtest::WriteFile(SettingsPath(), "");
-    Settings() = Defaults(reader::kModeColour);
+    Settings() = Defaults(settings::kModeColour);
     Settings().colours[65] = 0x77;
     Settings().backdrop_style = 2;
     Settings().screen_mode = mode;
-    EXPECT_FALSE(reader::LoadSettings());
+    EXPECT_FALSE(settings::LoadSettings());
     ExpectSame(Settings(), Defaults(mode));
   }
 }
 
 TEST(LoadSettings, NoFileChangesNothing) {
   Start("none");
-  Settings() = Defaults(reader::kModeColour);
+  Settings() = Defaults(settings::kModeColour);
   Settings().colours[65] = 0x77;
   Settings().menu_alignment = 2;
-  const reader::DisplaySettings before = Settings();
-  EXPECT_FALSE(reader::LoadSettings());
+  const settings::DisplaySettings before = Settings();
+  EXPECT_FALSE(settings::LoadSettings());
   ExpectSame(Settings(), before);
 }
 
 TEST(SaveSettings, WritesTheFiveFieldsInFileOrder) {
   Start("save");
-  Settings() = Defaults(reader::kModeColour);
-  for (int i = 0; i < reader::kColourTableSize; ++i) Settings().colours[i] = static_cast<std::uint8_t>(255 - i);
+  Settings() = Defaults(settings::kModeColour);
+  for (int i = 0; i < settings::kColourTableSize; ++i) Settings().colours[i] = static_cast<std::uint8_t>(255 - i);
   Settings().highlight_mask = 6;
   Settings().menu_alignment = 2;
   Settings().backdrop_style = 2;
-  ASSERT_TRUE(reader::SaveSettings());
+  ASSERT_TRUE(settings::SaveSettings());
   const std::string file = kvtest::ReadFile(SettingsPath());
   ASSERT_EQ(file.size(), 266u);
-  for (int i = 0; i < reader::kColourTableSize; ++i)
+  for (int i = 0; i < settings::kColourTableSize; ++i)
     ASSERT_EQ(static_cast<std::uint8_t>(file[i]), static_cast<std::uint8_t>(255 - i)) << i;
   EXPECT_EQ(file.substr(262), std::string("\x00\x06\x02\x02", 4));
 
   // Saving and loading in the same run gives back the saved values.
-  const reader::DisplaySettings saved = Settings();
-  Settings() = Defaults(reader::kModeMono);
-  ASSERT_TRUE(reader::LoadSettings());
+  const settings::DisplaySettings saved = Settings();
+  Settings() = Defaults(settings::kModeMono);
+  ASSERT_TRUE(settings::LoadSettings());
   ExpectSame(Settings(), saved);
 }
 
 TEST(SaveSettings, OverwritesALongerFile) {
   Start("overwrite");
   kvtest::WriteFile(SettingsPath(), std::string(400, 'x'));
-  Settings() = Defaults(reader::kModeMono);
-  ASSERT_TRUE(reader::SaveSettings());
+  Settings() = Defaults(settings::kModeMono);
+  ASSERT_TRUE(settings::SaveSettings());
   EXPECT_EQ(kvtest::ReadFile(SettingsPath()).size(), 266u);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "reader/settings.h"
+#include "settings/settings.h"
 #include "tests/support/machine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -53,9 +53,9 @@ class SettingsFallback : public ::testing::Test {
 
   // Settings with recognisable values: every attribute `attr`, alignment 2, pattern.
   static void SetSettings(std::uint8_t attr) {
-    reader::DisplaySettings& s = reader::Settings();
+    settings::DisplaySettings& s = settings::Settings();
     s.colours.fill(attr);
-    s.screen_mode = reader::kModeColour;
+    s.screen_mode = settings::kModeColour;
     s.highlight_mask = 3;
     s.menu_alignment = 2;
     s.backdrop_style = 2;
@@ -71,20 +71,20 @@ TEST_F(SettingsFallback, SaveFromAReadOnlyIssueGoesToTheUserConfigAndLoadsBack) 
   if (!MakeReadOnly(issue_)) GTEST_SKIP() << "cannot make a read-only directory here";
   Start();
   SetSettings(0x1E);
-  ASSERT_TRUE(reader::SaveSettings());
+  ASSERT_TRUE(settings::SaveSettings());
   EXPECT_FALSE(fs::exists(issue_ + "/RODO9.CFG"));
   EXPECT_EQ(kvtest::ReadFile(Saved()), FileBytes(0x1E));  // the same 266-byte file
   // The directories made for it are the user's own.
   EXPECT_EQ(fs::status(config_ + "/kelvarondis").permissions() & fs::perms::others_all, fs::perms::none);
 
   SetSettings(0x07);
-  ASSERT_TRUE(reader::LoadSettings());
-  EXPECT_EQ(reader::Settings().colours[65], 0x1E);
-  EXPECT_EQ(reader::Settings().backdrop_style, 2);
+  ASSERT_TRUE(settings::LoadSettings());
+  EXPECT_EQ(settings::Settings().colours[65], 0x1E);
+  EXPECT_EQ(settings::Settings().backdrop_style, 2);
 
   // Saving again replaces it there.
   SetSettings(0x2F);
-  ASSERT_TRUE(reader::SaveSettings());
+  ASSERT_TRUE(settings::SaveSettings());
   EXPECT_EQ(kvtest::ReadFile(Saved()), FileBytes(0x2F));
 }
 
@@ -92,20 +92,20 @@ TEST_F(SettingsFallback, AReadOnlyIssueWithItsOwnFileLoadsWhatTheUserSaved) {
   kvtest::WriteFile(issue_ + "/RODO9.CFG", FileBytes(0x4F));
   if (!MakeReadOnly(issue_)) GTEST_SKIP() << "cannot make a read-only directory here";
   Start();
-  ASSERT_TRUE(reader::LoadSettings());  // nothing saved yet: the issue's own file
-  EXPECT_EQ(reader::Settings().colours[65], 0x4F);
+  ASSERT_TRUE(settings::LoadSettings());  // nothing saved yet: the issue's own file
+  EXPECT_EQ(settings::Settings().colours[65], 0x4F);
   SetSettings(0x1E);
-  ASSERT_TRUE(reader::SaveSettings());
+  ASSERT_TRUE(settings::SaveSettings());
   EXPECT_EQ(kvtest::ReadFile(issue_ + "/RODO9.CFG"), FileBytes(0x4F));
   SetSettings(0x07);
-  ASSERT_TRUE(reader::LoadSettings());
-  EXPECT_EQ(reader::Settings().colours[65], 0x1E);
+  ASSERT_TRUE(settings::LoadSettings());
+  EXPECT_EQ(settings::Settings().colours[65], 0x1E);
 }
 
 TEST_F(SettingsFallback, AWritableIssueKeepsItsFileWhereItIs) {
   Start();
   SetSettings(0x1E);
-  ASSERT_TRUE(reader::SaveSettings());
+  ASSERT_TRUE(settings::SaveSettings());
   EXPECT_EQ(kvtest::ReadFile(issue_ + "/RODO9.CFG"), FileBytes(0x1E));
   EXPECT_FALSE(fs::exists(config_ + "/kelvarondis"));
 }
@@ -114,12 +114,12 @@ TEST_F(SettingsFallback, LoadUsesTheUserConfigOnlyWhenTheIssueHoldsNone) {
   kvtest::WriteFile(Saved(), FileBytes(0x1E));
   Start();
   SetSettings(0x07);
-  ASSERT_TRUE(reader::LoadSettings());
-  EXPECT_EQ(reader::Settings().colours[65], 0x1E);
+  ASSERT_TRUE(settings::LoadSettings());
+  EXPECT_EQ(settings::Settings().colours[65], 0x1E);
   // Any case of the name in the issue directory is its file, and it wins.
   kvtest::WriteFile(issue_ + "/rodo9.cfg", FileBytes(0x4F));
-  ASSERT_TRUE(reader::LoadSettings());
-  EXPECT_EQ(reader::Settings().colours[65], 0x4F);
+  ASSERT_TRUE(settings::LoadSettings());
+  EXPECT_EQ(settings::Settings().colours[65], 0x4F);
 }
 
 TEST_F(SettingsFallback, ConfigHomeDefaultsToDotConfig) {
@@ -131,8 +131,8 @@ TEST_F(SettingsFallback, ConfigHomeDefaultsToDotConfig) {
     kvtest::WriteFile(dot_config, FileBytes(0x3B));
     Start();
     SetSettings(0x07);
-    ASSERT_TRUE(reader::LoadSettings());
-    EXPECT_EQ(reader::Settings().colours[65], 0x3B);
+    ASSERT_TRUE(settings::LoadSettings());
+    EXPECT_EQ(settings::Settings().colours[65], 0x3B);
   }
 }
 
@@ -150,8 +150,8 @@ TEST_F(SettingsFallback, NoHomeAtAllFailsTheSaveFromAReadOnlyIssue) {
   unsetenv("HOME");
   Start();
   SetSettings(0x1E);
-  EXPECT_FALSE(reader::SaveSettings());
-  EXPECT_FALSE(reader::LoadSettings());
+  EXPECT_FALSE(settings::SaveSettings());
+  EXPECT_FALSE(settings::LoadSettings());
 }
 
 }  // namespace

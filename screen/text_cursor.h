@@ -1,6 +1,6 @@
 #pragma once
-namespace reader {
+namespace screen {
 // Switch the BIOS text cursor off and on, keeping its scan lines.
 void HideTextCursor();
 void ShowTextCursor();
-}  // namespace reader
+}  // namespace screen

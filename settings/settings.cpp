@@ -1,7 +1,7 @@
 // The colour table and the display settings, their two default schemes, and the 266-byte
 // settings file (colour table, screen mode flag, highlight mask, menu alignment, backdrop
 // style, in that order, stored as they are).
-#include "reader/settings.h"
+#include "settings/settings.h"
 
 #include <cstdint>
 #include <span>
@@ -9,7 +9,7 @@
 #include "issues/issue_table.h"
 #include "platform/dos.h"
 
-namespace reader {
+namespace settings {
 namespace {
 
 DisplaySettings settings;
@@ -142,4 +142,4 @@ bool SaveSettings() {
   return complete && closed;
 }
 
-}  // namespace reader
+}  // namespace settings

@@ -1,12 +1,12 @@
 // The BIOS text cursor switched off and on through its start scan-line byte, whose bit 5
 // turns the cursor off; the scan lines themselves are kept.
-#include "reader/text_cursor.h"
+#include "screen/text_cursor.h"
 
 #include <cstdint>
 
 #include "platform/bios.h"
 
-namespace reader {
+namespace screen {
 namespace {
 constexpr std::uint8_t kCursorOffBit = 0x20;
 constexpr std::uint8_t kScanLineBits = 0x1F;
@@ -22,4 +22,4 @@ void ShowTextCursor() {
   pc::BiosSetCursorShape(static_cast<std::uint8_t>(cursor.start_line & kScanLineBits), cursor.end_line);
 }
 
-}  // namespace reader
+}  // namespace screen

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace reader {
+namespace settings {
 
 inline constexpr int kColourTableSize = 262;
 // The UI attributes behind the 256 character attributes.
@@ -36,4 +36,4 @@ void BuildDefaultColours();
 bool LoadSettings();
 bool SaveSettings();
 
-}  // namespace reader
+}  // namespace settings

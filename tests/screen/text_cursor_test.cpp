@@ -3,7 +3,7 @@
 
 #include "platform/bios.h"
 #include "platform/machine.h"
-#include "reader/text_cursor.h"
+#include "screen/text_cursor.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -20,10 +20,10 @@ TEST_P(TextCursor, KeepsTheScanLines) {
   const ShapeCase& c = GetParam();
   kvtest::StartMachine();
   pc::BiosSetCursorShape(c.start, c.end);
-  reader::HideTextCursor();
+  screen::HideTextCursor();
   EXPECT_EQ(pc::Machine().video.cursor_start, c.hidden);
   EXPECT_EQ(pc::Machine().video.cursor_end, c.end);
-  reader::ShowTextCursor();
+  screen::ShowTextCursor();
   EXPECT_EQ(pc::Machine().video.cursor_start, c.shown);
   EXPECT_EQ(pc::Machine().video.cursor_end, c.end);
 }
