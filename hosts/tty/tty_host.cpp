@@ -37,6 +37,7 @@
 #include "hosts/tty/tty_input.h"
 #include "hosts/tty/tty_screen.h"
 #include "hosts/tty/tty_terminal.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -48,6 +49,8 @@ namespace {
 // second has come.
 constexpr char kQueryKeyboardFlags[] = "\x1b[?u";
 constexpr char kQueryDeviceAttributes[] = "\x1b[c";
+// The keys a wheel notch types.
+constexpr int kWheelKeys = 3;
 // How long the restore waits for the terminal's late replies.
 constexpr int kDrainTimeoutMs = 250;
 
@@ -207,6 +210,10 @@ class TtyHost final : public pc::Host {
         return true;
       case InputKind::Mouse: {
         if (!mouse_enabled_) return false;
+        if (e.button == MouseButton::WheelUp || e.button == MouseButton::WheelDown) {
+          if (!e.pressed) return false;
+          return WheelNotch(e.button == MouseButton::WheelUp);
+        }
         std::vector<InputEvent> ready;
         QueueMouseReport(mouse_queue_, e, now, ready);
         bool delivered = false;
@@ -227,6 +234,18 @@ class TtyHost final : public pc::Host {
         return false;
     }
     return false;
+  }
+
+  // A wheel notch: in text modes it types Up or Down, kWheelKeys times, each key pressed
+  // and released; in graphics modes nothing (a notch never ends a picture).
+  bool WheelNotch(bool up) {
+    if (!IsTextMode(pc::Machine())) return false;
+    const std::uint8_t scan = up ? pc::kScanUp : pc::kScanDown;
+    for (int i = 0; i < kWheelKeys; ++i) {
+      pc::input::KeyDown(scan, 0);
+      pc::input::KeyUp(scan);
+    }
+    return true;
   }
 
   // A mouse report to the driver: the pointer in driver units, then the buttons.

@@ -17,9 +17,11 @@
 namespace ttyhost::term {
 namespace {
 
-// Mouse: button-event tracking (1002) with SGR reports (1006).
-constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
-constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
+// Mouse: any-event tracking (1003: the pointer reported as it moves, so the DOS mouse
+// cursor follows it) with SGR reports (1006); button-event tracking (1002) first, which a
+// terminal without 1003 keeps.
+constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l";
 // The keyboard protocol: disambiguate (1) and report event types (2).
 constexpr char kKeyboardPush[] = "\x1b[>3u";
 constexpr char kKeyboardPop[] = "\x1b[<u";

@@ -139,7 +139,7 @@ TEST_F(KeyboardProtocol, UsedWhereTheTerminalAnswersAndPoppedAtTheEnd) {
   EXPECT_EQ(t.Exit(), 0);
   const std::string tail = t.output().substr(drain);
   const std::size_t pop = tail.find("\x1b[<u");
-  const std::size_t mouse_off = tail.find("\x1b[?1006l\x1b[?1002l");
+  const std::size_t mouse_off = tail.find("\x1b[?1006l\x1b[?1003l\x1b[?1002l");
   const std::size_t normal = tail.find("\x1b[?1049l");
   EXPECT_NE(pop, std::string::npos);
   EXPECT_NE(mouse_off, std::string::npos);

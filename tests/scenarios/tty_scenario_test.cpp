@@ -308,9 +308,10 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
   Screen expected = Headless(script);
   ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == expected; }))
       << "expected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
-  // The program runs on the alternate screen with mouse reporting on.
+  // The program runs on the alternate screen with mouse reporting on, the pointer's
+  // every move reported.
   EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
-  EXPECT_EQ(tmux.Format("#{mouse_button_flag}#{mouse_sgr_flag}"), "11");
+  EXPECT_EQ(tmux.Format("#{mouse_all_flag}#{mouse_sgr_flag}"), "11");
 
   for (const auto& [tmux_key, token] : keys) {
     script += (script.empty() ? "" : " ") + token;
@@ -391,9 +392,9 @@ TEST_F(TerminalScenario, EightyByTwentyFourPutsTheTitleLineIntoTheTitle) {
     EXPECT_TRUE(WaitFor([&] { return tmux.Format("#{pane_title}") == title; }))
         << tmux.Format("#{pane_title}") << " against " << title;
   }
-  // A click on the terminal's first row is on the screen's second.
   tmux.SendKey("Escape");
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen(0, -1) == below_title(Headless("Down Enter Esc")); }));
+  const Screen menu = below_title(Headless("Down Enter Esc"));
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen(0, -1) == menu; }));
   tmux.SendKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
   EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
@@ -422,6 +423,27 @@ TEST_F(TerminalScenario, TooSmallTerminalTakesNoKeys) {
   tmux.SendKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
   EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
+}
+
+// The pointer moving with no button held moves the DOS mouse cursor; in the viewer a
+// wheel notch down is three Down keys.
+TEST_F(TerminalScenario, HoverMovesTheMouseCursorAndTheWheelTypesArrows) {
+  const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
+  TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc)));
+  ASSERT_TRUE(tmux.started());
+  const Screen menu = Headless("");
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == menu; }));
+  static_assert(kColOffset == 5 && kRowOffset == 2, "the reports below are in pane cells");
+  tmux.SendBytes("\x1b[<35;45;14M");  // motion, no button, at screen cell 40,12
+  const Screen hovered = Headless("mouse:40,12");
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == hovered; }))
+      << "expected:\n" << Joined(hovered) << "pane:\n" << Joined(tmux.Screen());
+  tmux.SendKey("Down");
+  tmux.SendKey("Enter");
+  tmux.SendBytes("\x1b[<65;45;14M");  // a notch down
+  const Screen scrolled = Headless("mouse:40,12 Down Enter Down Down Down");
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == scrolled; }))
+      << "expected:\n" << Joined(scrolled) << "pane:\n" << Joined(tmux.Screen());
 }
 
 TEST_F(TerminalScenario, TerminationRestoresTheTerminal) {
