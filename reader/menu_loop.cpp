@@ -1,11 +1,11 @@
 // The menu loop: the current menu in the menu box, then the handler of the chosen entry's
 // kind, or the way back to the parent menu on Esc.
-#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 
 #include "articles/articles.h"
+#include "issues/contents.h"
 #include "issues/issue_table.h"
 #include "platform/console.h"
 #include "reader/colour_setup.h"
@@ -101,18 +101,18 @@ void RunEntry(int index) {
     }
     case issues::kKindSubmenu: {
       // A target that is no menu number, or names no menu, leaves the reader where it is.
-      const std::optional<std::uint8_t> menu = ReadDecimalTarget(entry.target);
+      const std::optional<std::uint8_t> menu = issues::ReadDecimalTarget(entry.target.view());
       if (menu && IsMenuNumber(*menu)) current_menu = *menu;
       break;
     }
     case issues::kKindAlignment:
-      if (const std::optional<std::uint8_t> value = ReadDecimalTarget(entry.target)) {
+      if (const std::optional<std::uint8_t> value = issues::ReadDecimalTarget(entry.target.view())) {
         settings::Settings().menu_alignment = *value;
         current_menu = kSettingsMenu;
       }
       break;
     case issues::kKindBackdrop:
-      if (const std::optional<std::uint8_t> value = ReadDecimalTarget(entry.target)) {
+      if (const std::optional<std::uint8_t> value = issues::ReadDecimalTarget(entry.target.view())) {
         settings::Settings().backdrop_style = *value;
         screen::DrawBackdrop();
         current_menu = kSettingsMenu;
@@ -135,20 +135,6 @@ std::uint8_t ParentOf(std::uint8_t menu) {
 
 std::uint8_t CurrentMenu() { return current_menu; }
 void SetCurrentMenu(std::uint8_t menu) { current_menu = menu; }
-
-std::optional<std::uint8_t> ReadDecimalTarget(const pc::PString<20>& target) {
-  std::size_t i = 0;
-  const std::size_t n = std::min<std::size_t>(target.size(), target.capacity());
-  while (i < n && target.chars[i] == ' ') ++i;
-  if (i == n) return std::nullopt;
-  unsigned value = 0;
-  for (; i < n; ++i) {
-    const std::uint8_t ch = target.chars[i];
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = (value * 10 + (ch - '0')) & 0xFF;  // kept as an 8-bit number
-  }
-  return static_cast<std::uint8_t>(value);
-}
 
 void RunMenuLoop() {
   quit = false;

@@ -30,8 +30,4 @@ void RunMenuLoop();
 std::uint8_t CurrentMenu();
 void SetCurrentMenu(std::uint8_t menu);
 
-// A decimal target: leading blanks, then digits only, taken as an 8-bit number; nullopt
-// when it is not a number.
-std::optional<std::uint8_t> ReadDecimalTarget(const pc::PString<20>& target);
-
 }  // namespace reader

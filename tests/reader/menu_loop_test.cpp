@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "issues/contents.h"
 #include "issues/issue_table.h"
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -257,7 +258,7 @@ struct TargetCase {
 class DecimalTargets : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(DecimalTargets, LeadingBlanksThenDigits) {
-  const auto result = reader::ReadDecimalTarget(pc::MakePString<20>(GetParam().text));
+  const auto result = issues::ReadDecimalTarget(GetParam().text);
   if (GetParam().value < 0) {
     EXPECT_FALSE(result.has_value()) << GetParam().text;
   } else {

@@ -1,0 +1,309 @@
+// The table of contents as data, and its contents file.
+#include "issues/contents.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace issues {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMagic = {'K', 'V', 'T', 'O', 'C', '\r', '\n', 0x1A};
+constexpr std::uint8_t kFlagPictures = 0x01;
+constexpr std::size_t kTitleColumns = 80;
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes at most 4 GiB at a time; the contents file is far smaller.
+  crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
+  return static_cast<std::uint32_t>(crc);
+}
+
+void PutCounted(std::vector<std::uint8_t>& out, std::string_view text) {
+  out.push_back(static_cast<std::uint8_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+// Reads the file front to back; the first failure stays and every later read fails.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  bool at_end() const { return pos_ == bytes_.size(); }
+  void Fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+  }
+  std::uint8_t Byte(const char* what) {
+    if (!ok()) return 0;
+    if (pos_ >= bytes_.size()) {
+      Fail(std::string("the file ends inside ") + what);
+      return 0;
+    }
+    return bytes_[pos_++];
+  }
+  // A byte that must lie in lo..hi.
+  std::uint8_t Number(const char* what, unsigned lo, unsigned hi) {
+    const std::uint8_t v = Byte(what);
+    if (ok() && (v < lo || v > hi))
+      Fail(std::string(what) + " is " + std::to_string(v) + ", not " + std::to_string(lo) + " to " +
+           std::to_string(hi));
+    return v;
+  }
+  std::string Chars(const char* what, std::size_t n) {
+    if (!ok()) return {};
+    if (bytes_.size() - pos_ < n) {
+      Fail(std::string("the file ends inside ") + what);
+      return {};
+    }
+    std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_), n);
+    pos_ += n;
+    return s;
+  }
+  std::string Counted(const char* what, std::size_t lo, std::size_t hi) {
+    const std::size_t n = Number(what, 0, 255);
+    if (ok() && (n < lo || n > hi))
+      Fail(std::string(what) + " has " + std::to_string(n) + " characters, not " + std::to_string(lo) + " to " +
+           std::to_string(hi));
+    return Chars(what, n);
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+  std::string error_;
+};
+
+bool ValidSettingsName(std::string_view name) {
+  if (name.empty() || name.size() > 12) return false;
+  const std::size_t dot = name.find('.');
+  const std::string_view stem = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (stem.empty() || stem.size() > 8 || ext.size() > 3) return false;
+  for (char c : name)
+    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) <= ' ') return false;
+  return ext.find('.') == std::string_view::npos;
+}
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> ReadDecimalTarget(std::string_view target) {
+  std::size_t i = 0;
+  while (i < target.size() && target[i] == ' ') ++i;
+  if (i == target.size()) return std::nullopt;
+  unsigned value = 0;
+  for (; i < target.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(target[i]);
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = (value * 10 + (ch - '0')) & 0xFF;  // kept as an 8-bit number
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+std::string CentredTitleText(std::string_view name) {
+  name = name.substr(0, kTitleColumns);
+  std::string line(kTitleColumns, ' ');
+  const std::size_t blanks = (kTitleColumns - name.size() + 1) / 2;
+  line.replace(blanks, name.size(), name);
+  return line.substr(0, kTitleColumns);
+}
+
+std::string LeftTitleText(std::string_view name) {
+  name = name.substr(0, kTitleColumns - 1);
+  std::string line(kTitleColumns, ' ');
+  line.replace(1, name.size(), name);
+  return line;
+}
+
+std::array<std::uint8_t, kContentsMenus> DefaultParents() {
+  std::array<std::uint8_t, kContentsMenus> parents;
+  parents.fill(1);
+  parents[0] = 0;
+  return parents;
+}
+
+std::optional<std::string_view> TitlePictureFor(const IssueContents& contents, std::uint32_t r) {
+  if (contents.title_pictures.empty()) return std::nullopt;
+  std::uint32_t upto = 0;
+  for (const TitlePicture& picture : contents.title_pictures) {
+    upto += picture.percent;
+    if (r <= upto) return picture.file;
+  }
+  return contents.title_pictures.back().file;
+}
+
+std::vector<std::uint8_t> WriteContents(const IssueContents& c) {
+  std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+  out.push_back(kContentsVersion);
+  out.push_back(c.has_pictures ? kFlagPictures : 0);
+  PutCounted(out, c.name);
+  PutCounted(out, c.backdrop);
+  PutCounted(out, c.backdrop_alt);
+  PutCounted(out, c.settings_file);
+  out.push_back(static_cast<std::uint8_t>(c.title_pictures.size()));
+  for (const TitlePicture& picture : c.title_pictures) {
+    PutCounted(out, picture.file);
+    out.push_back(picture.percent);
+  }
+  out.insert(out.end(), c.parents.begin(), c.parents.end());
+  out.push_back(c.scroller ? 1 : 0);
+  if (c.scroller)
+    for (const std::string& text : *c.scroller) out.insert(out.end(), text.begin(), text.end());
+  out.push_back(static_cast<std::uint8_t>(c.entries.size()));
+  for (const ContentsEntry& e : c.entries) {
+    out.push_back(static_cast<std::uint8_t>(e.index));
+    out.push_back(e.kind);
+    out.push_back(e.menu);
+    PutCounted(out, e.title);
+    PutCounted(out, e.target);
+  }
+  const std::uint32_t crc = Crc32(out);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  return out;
+}
+
+ContentsResult ReadContents(std::span<const std::uint8_t> bytes) {
+  ContentsResult result;
+  if (bytes.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+    result.error = "not a contents file (its first bytes are not \"KVTOC\")";
+    return result;
+  }
+  if (bytes.size() > kMaxContentsBytes) {
+    result.error = "the file is " + std::to_string(bytes.size()) + " bytes, more than a contents file can hold";
+    return result;
+  }
+  if (bytes.size() < kMagic.size() + 1 + 4) {
+    result.error = "the file ends inside its header";
+    return result;
+  }
+  if (bytes[kMagic.size()] != kContentsVersion) {
+    result.error = "version " + std::to_string(bytes[kMagic.size()]) + " of the contents file; this program reads version " +
+                   std::to_string(kContentsVersion);
+    return result;
+  }
+  const std::size_t body = bytes.size() - 4;
+  const std::uint32_t stored = static_cast<std::uint32_t>(bytes[body]) | (static_cast<std::uint32_t>(bytes[body + 1]) << 8) |
+                               (static_cast<std::uint32_t>(bytes[body + 2]) << 16) |
+                               (static_cast<std::uint32_t>(bytes[body + 3]) << 24);
+  if (stored != Crc32(bytes.first(body))) {
+    result.error = "the file is damaged (its check sum does not match)";
+    return result;
+  }
+
+  Reader in(bytes.first(body));
+  in.Chars("the header", kMagic.size() + 1);
+  IssueContents c;
+  const std::uint8_t flags = in.Byte("the header");
+  if (in.ok() && (flags & ~kFlagPictures) != 0) in.Fail("unknown flags in the header");
+  c.has_pictures = (flags & kFlagPictures) != 0;
+  c.name = in.Counted("the name", 1, kMaxNameLength);
+  c.backdrop = in.Counted("the backdrop text", 1, kMaxBackdropLength);
+  c.backdrop_alt = in.Counted("the alternative backdrop text", 0, kMaxBackdropLength);
+  c.settings_file = in.Counted("the settings file name", 1, 12);
+  if (in.ok() && !ValidSettingsName(c.settings_file)) in.Fail("the settings file name is not an 8.3 name");
+  const int pictures = in.Number("the number of title pictures", 0, kMaxTitlePictures);
+  unsigned share = 0;
+  for (int i = 0; i < pictures && in.ok(); ++i) {
+    TitlePicture picture;
+    picture.file = in.Counted("a title picture's name", 1, kMaxDosNameLength);
+    picture.percent = in.Number("a title picture's share", 1, 100);
+    share += picture.percent;
+    c.title_pictures.push_back(std::move(picture));
+  }
+  if (in.ok() && pictures > 0 && share != 100)
+    in.Fail("the title pictures' shares add up to " + std::to_string(share) + ", not 100");
+  for (int menu = 0; menu < kContentsMenus && in.ok(); ++menu)
+    c.parents[menu] = in.Number("a parent menu", 0, kContentsMenus);
+  if (in.Number("the scroller flag", 0, 1) == 1) {
+    std::array<std::string, 4> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      texts[i] = in.Chars("the scroller texts", kScrollerLengths[i]);
+      if (in.ok() && texts[i].find('$') != std::string::npos) in.Fail("a scroller text holds a \"$\"");
+    }
+    c.scroller = std::move(texts);
+  }
+  const int count = in.Number("the number of entries", 0, kContentsEntries);
+  int last_index = 0;
+  for (int i = 0; i < count && in.ok(); ++i) {
+    ContentsEntry e;
+    e.index = in.Number("an entry index", 1, kContentsEntries);
+    if (in.ok() && e.index <= last_index) in.Fail("the entry indexes do not increase");
+    last_index = e.index;
+    e.kind = in.Number("an entry kind", 1, kLastKind);
+    e.menu = in.Number("an entry's menu", 1, kContentsMenus);
+    e.title = in.Counted("an entry title", 0, kMaxTitleLength);
+    e.target = in.Counted("an entry target", 0, kMaxTargetLength);
+    c.entries.push_back(std::move(e));
+  }
+  if (in.ok() && !in.at_end()) in.Fail("bytes follow the last entry");
+  if (!in.ok()) {
+    result.error = in.error();
+    return result;
+  }
+  result.contents = std::move(c);
+  return result;
+}
+
+std::string FindContentsFile(const std::string& dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (!d) return {};
+  while (const dirent* entry = readdir(d.get()))
+    if (SameName(entry->d_name, kContentsFileName)) return dir + "/" + entry->d_name;
+  return {};
+}
+
+ContentsResult LoadIssueContents(const std::string& dir) {
+  ContentsResult result;
+  const std::string path = FindContentsFile(dir);
+  if (path.empty()) {
+    result.error = dir + ": no " + std::string(kContentsFileName) + " (the issue's table of contents)";
+    return result;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = path + ": " + std::strerror(errno);
+    return result;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    result.error = path + ": not a regular file";
+    return result;
+  }
+  std::vector<std::uint8_t> bytes(kMaxContentsBytes + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      close(fd);
+      result.error = path + ": " + std::strerror(e);
+      return result;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
+  result = ReadContents(bytes);
+  if (!result.contents) result.error = path + ": " + result.error;
+  return result;
+}
+
+}  // namespace issues

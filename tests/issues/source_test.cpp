@@ -1,0 +1,146 @@
+// issue.toml read into a table of contents: a small complete source, and a table of broken
+// ones, each with the line and the reason it must give.
+#include "issues/source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr const char* kSmall = R"(# A small issue.
+[issue]
+title_line = "Kelvarondis X."
+backdrop = "Kelvarondis X.  "
+settings_file = "RODO10.CFG"
+pictures = true
+title_pictures = [ { file = 'GFX\GFX1.PCX', percent = 100, source = "title.png" } ]
+parents = { 17 = 9 }
+
+[[entry]]
+index = 1
+menu = 1
+kind = "article"
+title = "Bevezető"
+target = 'DAT\BEVEZ.DAT'
+source = "texts/bevez.txt"
+
+[[entry]]
+index = 100
+menu = 1
+kind = "exit"
+title = "Kilépés"
+
+[[entry]]
+index = 3
+menu = 1
+kind = 8
+title = "Képek"
+target = "3"
+
+[[entry]]
+index = 21
+menu = 3
+kind = "picture-series"
+title = "Évszakok"
+target = "GFX/GFX5.PCX"
+source = "pictures/tavasz.png"
+
+[[file]]
+target = 'GFX\GFX6.PCX'
+source = "pictures/nyar.png"
+)";
+
+TEST(IssueSource, ASmallIssueReadWhole) {
+  const issues::SourceResult r = issues::ReadIssueSource(kSmall);
+  for (const auto& p : r.problems) ADD_FAILURE() << p.line << ": " << p.reason;
+  ASSERT_TRUE(r.source);
+  const issues::IssueContents& c = r.source->contents;
+  EXPECT_EQ(c.name, "Kelvarondis X.");
+  EXPECT_EQ(c.settings_file, "RODO10.CFG");
+  EXPECT_TRUE(c.has_pictures);
+  ASSERT_EQ(c.title_pictures.size(), 1u);
+  EXPECT_EQ(c.title_pictures[0].file, "GFX\\GFX1.PCX");
+  EXPECT_EQ(c.parents[0], 0);
+  EXPECT_EQ(c.parents[16], 9);
+  EXPECT_EQ(c.parents[17], 1);
+  ASSERT_EQ(c.entries.size(), 4u);  // in index order
+  EXPECT_EQ(c.entries[0], (issues::ContentsEntry{1, 1, 1, "Bevezet\x93", "DAT\\BEVEZ.DAT"}));
+  EXPECT_EQ(c.entries[1], (issues::ContentsEntry{3, 8, 1, "K\x82pek", "3"}));
+  EXPECT_EQ(c.entries[2], (issues::ContentsEntry{21, 13, 3, "\x90vszakok", "GFX\\GFX5.PCX"}));
+  EXPECT_EQ(c.entries[3], (issues::ContentsEntry{100, 2, 1, "Kil\x82p\x82s", ""}));
+
+  std::vector<std::string> made;
+  for (const issues::IssueFile& f : r.source->files) made.push_back(f.target + " <- " + f.source);
+  EXPECT_EQ(made, (std::vector<std::string>{"DAT\\BEVEZ.DAT <- texts/bevez.txt", "GFX\\GFX5.PCX <- pictures/tavasz.png",
+                                            "GFX\\GFX6.PCX <- pictures/nyar.png", "GFX\\GFX7.PCX <- ",
+                                            "GFX\\GFX1.PCX <- title.png"}));
+}
+
+struct Broken {
+  const char* name;
+  const char* from;  // a line of kSmall ...
+  const char* to;    // ... replaced by this
+  int line;
+  const char* reason;
+};
+
+class BrokenSource : public testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenSource, NamesTheLineAndTheReason) {
+  std::string text = kSmall;
+  const std::size_t at = text.find(GetParam().from);
+  ASSERT_NE(at, std::string::npos) << GetParam().from;
+  text.replace(at, std::string(GetParam().from).size(), GetParam().to);
+  const issues::SourceResult r = issues::ReadIssueSource(text);
+  EXPECT_FALSE(r.source);
+  bool found = false;
+  std::string all;
+  for (const auto& p : r.problems) {
+    all += std::to_string(p.line) + ": " + p.reason + "\n";
+    if (p.line == GetParam().line && p.reason.find(GetParam().reason) != std::string::npos) found = true;
+  }
+  EXPECT_TRUE(found) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, BrokenSource,
+    testing::Values(
+        Broken{"Syntax", "menu = 3\n", "menu = = 3\n", 33, ""},
+        Broken{"LongTitle", "title = \"Kilépés\"", "title = \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"", 22, "61 characters"},
+        Broken{"NotCwi2", "title = \"Kilépés\"", "title = \"Kilépés ☃\"", 22, "not in the CWI-2 code page"},
+        Broken{"TwiceIndex", "index = 3\n", "index = 1\n", 24, "index 1 is used twice (first on line 10)"},
+        Broken{"IndexRange", "index = 3\n", "index = 101\n", 25, "index is 101"},
+        Broken{"MenuRange", "menu = 3\n", "menu = 0\n", 33, "menu is 0"},
+        Broken{"KindName", "kind = \"exit\"", "kind = \"quit\"", 21, "kind 'quit' is none of"},
+        Broken{"KindNumber", "kind = 8\n", "kind = 14\n", 27, "kind is 14"},
+        Broken{"NotDecimal", "target = \"3\"", "target = \"3x\"", 29, "must be a decimal number, not '3x'"},
+        Broken{"TrailingBlank", "target = \"3\"", "target = \"3 \"", 29, "must be a decimal number"},
+        Broken{"EmptyMenu", "target = \"3\"", "target = \"4\"", 29, "leads to menu 4, which has no entries"},
+        Broken{"NoDosName", "target = 'DAT\\BEVEZ.DAT'", "target = 'DAT\\BEVEZETO.TEXT'", 15, "not a DOS file name"},
+        Broken{"Escape", "source = \"texts/bevez.txt\"", "source = \"../bevez.txt\"", 16, "not a path inside"},
+        Broken{"Shares", "percent = 100", "percent = 90", 7, "add up to 90, not 100"},
+        Broken{"NoPictures", "pictures = true", "pictures = false", 31, "without pictures"},
+        Broken{"Alignment", "kind = \"exit\"\ntitle = \"Kilépés\"", "kind = \"alignment\"\ntitle = \"Kilépés\"\ntarget = \"1\"",
+               18, "returns to menu 9, the settings menu, which has no entries"},
+        Broken{"UnknownField", "menu = 3\n", "menu = 3\ncolour = 4\n", 34, "[[entry]] has no field 'colour'"},
+        Broken{"ExitTarget", "kind = \"exit\"\n", "kind = \"exit\"\ntarget = \"x\"\n", 22, "has no target"},
+        Broken{"NoTarget", "target = \"3\"\n", "", 24, "needs a target"},
+        Broken{"ArticleSource", "source = \"texts/bevez.txt\"", "source = \"texts/bevez.doc\"", 10, "UTF-8 text (.txt)"},
+        Broken{"ParentMenu", "{ 17 = 9 }", "{ 300 = 9 }", 8, "'300' is not a menu number"},
+        Broken{"Scroller", "parents = { 17 = 9 }", "scroller = [\"a\", \"b\", \"c\", \"d\"]", 8,
+               "scroller text 1 has 1 characters; it must have exactly 230"},
+        Broken{"NoSettingsFile", "settings_file = \"RODO10.CFG\"\n", "", 2, "needs settings_file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IssueSource, TwentyOneEntriesInAMenu) {
+  std::string text = "[issue]\ntitle_line = \"X\"\nbackdrop = \"X \"\nsettings_file = \"X.CFG\"\n";
+  for (int i = 1; i <= 21; ++i)
+    text += "[[entry]]\nindex = " + std::to_string(i) + "\nmenu = 1\nkind = \"exit\"\ntitle = \"x\"\n";
+  const issues::SourceResult r = issues::ReadIssueSource(text);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].line, 5 + 20 * 5);
+  EXPECT_NE(r.problems[0].reason.find("more than 20 entries"), std::string::npos);
+}
+
+}  // namespace
