@@ -565,7 +565,11 @@ void DosShutdown() {
   // The results of the last jobs, if lp is quick enough to give them.
   constexpr std::int64_t kLastJobsWaitNs = 2'000'000'000;
   CollectLpJobs(kLastJobsWaitNs);
-  for (LpJob& job : g_printer.running) CloseFd(job.err_fd);
+  // lp goes on by itself; only its result cannot be told any more.
+  for (LpJob& job : g_printer.running) {
+    UserMessage("printer: lp is still at work on the print job (its result is not known)");
+    CloseFd(job.err_fd);
+  }
   g_printer.running.clear();
   CloseFd(g_printer.fd);
   // A file still being written was never saved: the old one stays as it was.

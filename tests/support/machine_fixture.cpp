@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,7 +124,7 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeout_ms) {
   static int run_number = 0;
   std::string dir = BuildDir() + "/test-scratch/runs";
   fs::create_directories(dir);
@@ -160,9 +161,28 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return result;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (timeout_ms > 0) {
+    // Waits in short steps, so a program that hangs fails its test at once at the limit.
+    int waited_ms = 0;
+    while (true) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid || (done < 0 && errno != EINTR)) break;
+      if (waited_ms >= timeout_ms) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.timed_out = true;
+        break;
+      }
+      usleep(5000);
+      waited_ms += 5;
+    }
+  } else {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (result.timed_out) result.exit_code = -1;
+  else if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);

@@ -35,11 +35,15 @@ std::string ReadFile(const std::string& path);
 
 // Runs a built program (a path relative to the build directory, e.g. "reader/kelvarondis9")
 // with `args` and no standard input; captures standard output and error.
+// With `timeout_ms` > 0 a program still running after that long is killed: timed_out
+// is set and exit_code is -1, never to be taken for an exit code of the program (such as
+// the headless host's 124).
 struct ProgramResult {
   int exit_code = -1;
+  bool timed_out = false;
   std::string out;
   std::string err;
 };
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeout_ms = 0);
 
 }  // namespace kvtest
