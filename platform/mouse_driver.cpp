@@ -15,6 +15,9 @@ namespace {
 // colours.
 constexpr std::uint16_t kScreenMask = 0x77FF;
 constexpr std::uint16_t kCursorMask = 0x7700;
+// The middle of the 640x200 screen: text row 13, column 41.
+constexpr std::uint16_t kResetX = 320;
+constexpr std::uint16_t kResetY = 100;
 
 Mouse& M() { return detail::State().mouse; }
 
@@ -111,7 +114,11 @@ void Int33(MouseRegs& regs) {
   if (!m.installed) return;  // an empty vector: the registers come back as they went in
   switch (regs.ax) {
     case 0:
+      // Drivers put the cursor in the middle of the screen on reset; the real pointer
+      // moves it from there.
       EraseCursor();
+      m.x = kResetX;
+      m.y = kResetY;
       m.reset_done = true;
       m.hide_counter = -1;
       regs.ax = 0xFFFF;

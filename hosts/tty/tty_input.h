@@ -107,8 +107,8 @@ std::int64_t NextMouseReportDue(const MouseReportQueue& queue);
 // The INT 33h driver's view of the terminal's mouse.
 struct MouseTracker {
   std::uint8_t buttons = 0;  // bit 0 left, bit 1 right
-  int x = 0;                 // driver units 0..639
-  int y = 0;                 // 0..199
+  int x = -1;                // driver units 0..639; -1 until the first report, so that
+  int y = -1;                // 0..199; the first one always moves the driver's cursor
 };
 
 // Where the PC screen lies in the terminal: its top-left cell (1-based) and its size in

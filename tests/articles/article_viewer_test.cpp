@@ -142,7 +142,12 @@ TEST(ViewArticle, LastPageAndFillerLines) {
   const std::uint8_t blank = settings::AttrOf(' ');
   for (int row = 12; row <= 24; ++row) {
     EXPECT_EQ(Cells(row, 1, 80), std::string(80, ' ')) << row;
-    for (int k = 1; k <= 80; ++k) ASSERT_EQ(screen::AttrAt(row, k), blank) << row << "," << k;
+    for (int k = 1; k <= 80; ++k) {
+      // The mouse cursor stands where the driver's reset put it, in the middle, with the
+      // cell's colours inverted.
+      const bool cursor = row == 13 && k == 41;
+      ASSERT_EQ(screen::AttrAt(row, k), cursor ? (blank & 0x77) ^ 0x77 : blank) << row << "," << k;
+    }
   }
   // Every character of a line takes its colour table entry, the blanks after it too.
   EXPECT_EQ(screen::AttrAt(2, 1), settings::AttrOf('Z'));

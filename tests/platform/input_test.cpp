@@ -189,8 +189,7 @@ class MouseTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    SetCell(2, 3, 'A', 0x1E);
-    pc::input::MouseMoveTo(16, 8);  // the cell of row 2, column 3
+    SetCell(13, 41, 'A', 0x1E);  // the cell of the middle, where the reset puts the cursor
   }
   static void SetCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
     const auto at = static_cast<std::uint16_t>((row - 1) * 160 + (col - 1) * 2);
@@ -218,37 +217,53 @@ TEST_F(MouseTest, ResetAnswersThePresentDriverWithTheCursorHidden) {
   EXPECT_EQ(regs.ax, 0xFFFF);
   EXPECT_EQ(regs.bx, 2);
   EXPECT_EQ(Machine().mouse.hide_counter, -1);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0x1E41);
+}
+
+TEST_F(MouseTest, ResetPutsTheCursorInTheMiddleWhereverThePointerWas) {
+  pc::input::MouseMoveTo(16, 8);
+  Call(0);
+  pc::MouseRegs regs = Call(3);
+  EXPECT_EQ(regs.cx, 320);
+  EXPECT_EQ(regs.dx, 100);
+  Call(1);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), kDrawn);
+  // The pointer moves it from there on.
+  pc::input::MouseMoveTo(16, 8);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0x1E41);
+  regs = Call(3);
+  EXPECT_EQ(regs.cx, 16);
+  EXPECT_EQ(regs.dx, 8);
 }
 
 TEST_F(MouseTest, ShowAndHideCountAndRestoreTheCell) {
   Call(0);
   Call(1);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), kDrawn);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), kDrawn);
   Call(1);  // never above 0
   EXPECT_EQ(Machine().mouse.hide_counter, 0);
   Call(2);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0x1E41);
   Call(2);
   Call(1);  // a nested bracket: still hidden until the outer show
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0x1E41);
   Call(1);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), kDrawn);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), kDrawn);
 }
 
 TEST_F(MouseTest, AWriteUnderTheVisibleCursorIsUndoneByTheRestore) {
   Call(0);
   Call(1);
-  SetCell(2, 3, 'B', 0x2F);  // no bracket
+  SetCell(13, 41, 'B', 0x2F);  // no bracket
   Call(2);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);  // 'B' lost
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0x1E41);  // 'B' lost
 
   Call(1);
   Call(2);  // the bracket
-  SetCell(2, 3, 'B', 0x2F);
+  SetCell(13, 41, 'B', 0x2F);
   Call(1);
   Call(2);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x2F42);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0x2F42);
 }
 
 TEST_F(MouseTest, MotionMovesTheCursorOnlyWhileInterruptsAreEnabled) {
@@ -257,10 +272,10 @@ TEST_F(MouseTest, MotionMovesTheCursorOnlyWhileInterruptsAreEnabled) {
   Call(1);
   pc::DisableInterrupts();
   pc::input::MouseMoveTo(9 * 8 + 3, 4 * 8 + 7);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), kDrawn);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), kDrawn);
   EXPECT_EQ(CellWord(pc::kSegColourText, 5, 10), 0x0743);
   pc::EnableInterrupts();
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x1E41);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0x1E41);
   EXPECT_EQ(CellWord(pc::kSegColourText, 5, 10), (0x0743 & 0x77FF) ^ 0x7700);
   const pc::MouseRegs regs = Call(3);
   EXPECT_EQ(regs.cx, 75);
@@ -289,9 +304,9 @@ TEST_F(MouseTest, GraphicsModesDrawNoCursorAndAModeSetForgetsTheCell) {
   // Back in text mode the visible cursor is drawn on the fresh screen, and hiding it
   // restores the blank, not what was there before the mode set.
   pc::BiosSetVideoMode(pc::kModeText80);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), (0x0720 & 0x77FF) ^ 0x7700);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), (0x0720 & 0x77FF) ^ 0x7700);
   Call(2);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 2, 3), 0x0720);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0x0720);
 }
 
 TEST_F(MouseTest, TheMonochromeAdapterGetsTheCursorInB000) {
@@ -300,8 +315,8 @@ TEST_F(MouseTest, TheMonochromeAdapterGetsTheCursorInB000) {
   PowerOn(config);
   Call(0);
   Call(1);
-  EXPECT_EQ(CellWord(pc::kSegMonoText, 1, 1), (0x0720 & 0x77FF) ^ 0x7700);
-  EXPECT_EQ(CellWord(pc::kSegColourText, 1, 1), 0);
+  EXPECT_EQ(CellWord(pc::kSegMonoText, 13, 41), (0x0720 & 0x77FF) ^ 0x7700);
+  EXPECT_EQ(CellWord(pc::kSegColourText, 13, 41), 0);
 }
 
 }  // namespace
