@@ -80,6 +80,11 @@ void KeyUp(std::uint8_t scan);
 void SetPort60(std::uint8_t code);
 // Ctrl-Break: ends the program with 255 while break checking is on, else the byte 3.
 void CtrlBreak();
+// The mouse wheel, an addition to the PC: `notches` turned away from the user (> 0) or
+// towards them (< 0). In text modes each notch types Up or Down MachineConfig::wheel_keys
+// times (as many as the BIOS buffer has room for); in graphics modes it does nothing.
+// True when a key was typed. Every host's wheel goes through here.
+bool WheelNotch(int notches);
 // The pointer in driver units (0..639, 0..199) and the buttons (bit 0 left, bit 1 right).
 void MouseMoveTo(int x, int y);
 void MouseButtons(std::uint8_t buttons);

@@ -46,6 +46,24 @@ void SetPort60(std::uint8_t code) {
 // The console decides at its next call: end the program, or hand out the byte 3.
 void CtrlBreak() { detail::State().keyboard.break_pending = true; }
 
+// Not a PC's: a DOS program knows no wheel. In text modes a notch types the arrow keys
+// the menus and the viewer read; a picture or the intro would take a key as "the end", so
+// in graphics modes a notch does nothing. Keys go in only while the buffer has room, so a
+// fast wheel never makes the BIOS beep.
+bool WheelNotch(int notches) {
+  MachineState& m = detail::State();
+  if (notches == 0 || m.video.mode == kModeVga320 || m.video.mode == kModeCga640) return false;
+  const std::uint8_t scan = notches > 0 ? kScanUp : kScanDown;
+  const long keys = static_cast<long>(notches > 0 ? notches : -static_cast<long>(notches)) * m.config.wheel_keys;
+  bool typed = false;
+  for (long i = 0; i < keys && m.keyboard.count < kKeyBufferSize; ++i) {
+    KeyDown(scan, 0);
+    KeyUp(scan);
+    typed = true;
+  }
+  return typed;
+}
+
 }  // namespace input
 
 bool BiosKeyAvailable() { return detail::PollInput(detail::PollService::BiosKey, KeyWaiting); }

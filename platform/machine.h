@@ -101,6 +101,7 @@ struct MachineConfig {
   std::string printer;                 // "" no printer (off-line), a path, or "lp"
   std::string program_name = "KELVAR"; // the DOS program name
   std::vector<std::string> args;       // the DOS command-line arguments
+  int wheel_keys = 3;                  // the keys a mouse wheel notch types in text modes
   // The time of day at power-on, in nanoseconds after midnight; -1 reads the host's
   // local clock. The headless host sets it (09:00:00.00) so its runs are repeatable: the
   // time of day then follows machine time.

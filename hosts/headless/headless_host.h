@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "hosts/launch/launch.h"
+#include "hosts/launch/options.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 

@@ -524,6 +524,14 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION: OnMouseAt(event.motion.x, event.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
+    case SDL_MOUSEWHEEL: {
+      // Whole notches only (a touchpad's fine scrolling adds up to none); "flipped"
+      // devices report the other way round.
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches != 0) delivered_ |= pc::input::WheelNotch(notches);
+      break;
+    }
     default: break;
   }
 }

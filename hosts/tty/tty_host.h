@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
-#include "hosts/launch/launch.h"
+#include "hosts/launch/options.h"
 #include "platform/host.h"
 
 namespace ttyhost {

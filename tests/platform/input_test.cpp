@@ -51,6 +51,45 @@ TEST_F(InputTest, TheBiosBufferHoldsFifteenKeysAndBeepsAtTheSixteenth) {
   EXPECT_EQ(Machine().keyboard.port60, 0x1F);  // the dropped key still reached the port
 }
 
+// A wheel notch types the arrow keys in text modes, as many as the buffer has room for
+// and never with the full buffer's beep; in graphics modes nothing.
+TEST_F(InputTest, AWheelNotchTypesArrowKeysInTextModesOnly) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    int keys_a_notch;
+    int notches;
+    int already_waiting;
+    std::vector<std::uint16_t> typed;
+  };
+  const std::uint16_t up = pc::kScanUp << 8, down = pc::kScanDown << 8;
+  const Case cases[] = {
+      {"away from the user: Up three times", pc::kModeText80, 3, 1, 0, {up, up, up}},
+      {"towards the user: Down", pc::kModeText80, 3, -1, 0, {down, down, down}},
+      {"two notches, one key each", pc::kModeText80, 1, -2, 0, {down, down}},
+      {"--wheel=0 types nothing", pc::kModeText80, 0, 1, 0, {}},
+      {"a nearly full buffer takes what fits", pc::kModeText80, 3, 1, 13, {up, up}},
+      {"a picture is never ended by the wheel", pc::kModeVga320, 3, 1, 0, {}},
+      {"nor is the attached picture", pc::kModeCga640, 3, -1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::MachineConfig config;
+    config.wheel_keys = c.keys_a_notch;
+    PowerOn(config);
+    pc::BiosSetVideoMode(c.mode);
+    for (int i = 0; i < c.already_waiting; ++i) pc::input::KeyDown(0x1E, 'a');
+    EXPECT_EQ(pc::input::WheelNotch(c.notches), !c.typed.empty());
+    std::vector<std::uint16_t> got;
+    while (pc::BiosKeyAvailable()) {
+      const std::uint16_t key = pc::BiosReadKey();
+      if (key != 0x1E61) got.push_back(key);
+    }
+    EXPECT_EQ(got, c.typed);
+    EXPECT_EQ(host.bells, 0);
+  }
+}
+
 TEST_F(InputTest, ReadKeyWaitsForInputFrameByFrame) {
   const std::int64_t at = 3 * pc::kFramePeriodNs + 500;
   host.At(at, [] { pc::input::KeyDown(0x2C, 'z'); });

@@ -12,7 +12,7 @@ namespace {
 const launch::ProgramInfo kReader{"kelvarondis9", "Kelvarondis IX", "KELVAR9", "/nonexistent/sample-issue",
                                   "the magazine reader", "  M, m    monochrome\n", true};
 const launch::ProgramInfo kIntro{"kelvarondis-intro", "Kelvarondis IX intro", "INTRO", "/nonexistent/sample-issue",
-                                 "the intro", "", false};
+                                 "the intro", "", false, launch::kIntroProgram};
 
 launch::Options Parse(std::vector<std::string> args, const launch::ProgramInfo& info = kReader) {
   launch::Options o;
@@ -40,77 +40,107 @@ TEST(LaunchOptions, Defaults) {
   EXPECT_FALSE(o.version);
 }
 
-TEST(LaunchOptions, EachOption) {
-  std::string issue = kvtest::ScratchDir("launch-issue");
-  launch::Options o = Parse({"--host=headless", "--issue=" + issue, "--adapter=mono", "--no-mouse", "--no-sound",
-                             "--printer=lp", "--keys=Enter Esc", "--dump=out.png", "--max-frames=700",
-                             "--audio-out=a.wav", "--scale=3", "--aspect=off", "--fullscreen"});
-  EXPECT_EQ(o.host, "headless");
-  EXPECT_EQ(o.machine.issue_dir, issue);
-  EXPECT_EQ(o.machine.adapter, pc::Adapter::Mono);
-  EXPECT_FALSE(o.machine.mouse_installed);
-  EXPECT_FALSE(o.machine.sound);
-  EXPECT_EQ(o.machine.printer, "lp");
-  EXPECT_EQ(o.keys, "Enter Esc");
-  EXPECT_EQ(o.dump_path, "out.png");
-  EXPECT_EQ(o.max_frames, 700);
-  EXPECT_EQ(o.audio_out, "a.wav");
-  EXPECT_EQ(o.scale, 3);
-  EXPECT_FALSE(o.aspect);
-  EXPECT_TRUE(o.fullscreen);
-
-  EXPECT_EQ(Parse({"--adapter=both"}).machine.adapter, pc::Adapter::Both);
-  EXPECT_EQ(Parse({"--adapter=colour"}).machine.adapter, pc::Adapter::Colour);
-  EXPECT_EQ(Parse({"--script=s.txt"}).script_path, "s.txt");
-  EXPECT_EQ(Parse({"--printer=/tmp/p.txt"}).machine.printer, "/tmp/p.txt");
-  EXPECT_EQ(Parse({"--host=sdl"}).host, "sdl");
-  EXPECT_EQ(Parse({"--host=tty"}).host, "tty");
-  EXPECT_TRUE(Parse({"--help"}).help);
-  EXPECT_TRUE(Parse({"-h"}).help);
-  EXPECT_TRUE(Parse({"--version"}).version);
-  EXPECT_EQ(Parse({"--keys="}).keys, "");
-  // A relative issue directory becomes absolute, so it names the same place throughout.
-  EXPECT_TRUE(std::filesystem::path(Parse({"--issue=."}).machine.issue_dir).is_absolute());
-}
-
-TEST(LaunchOptions, DosArguments) {
+// Every option in both of its forms, and the errors: one row per command line.
+TEST(LaunchOptions, TheTable) {
   using testing::ElementsAre;
-  EXPECT_THAT(Parse({"m"}).machine.args, ElementsAre("m"));
-  EXPECT_THAT(Parse({"S", "--no-mouse", "x"}).machine.args, ElementsAre("S", "x"));
-  EXPECT_THAT(Parse({"--", "--help", "-h"}).machine.args, ElementsAre("--help", "-h"));
-  EXPECT_FALSE(Parse({"--", "--help"}).help);
-  EXPECT_THAT(Parse({"-", "/M"}).machine.args, ElementsAre("-", "/M"));
-}
-
-TEST(LaunchOptions, Errors) {
+  const std::string issue = kvtest::ScratchDir("launch-issue");
+  using Check = void (*)(const launch::Options&, const std::string& issue);
   const struct {
     std::vector<std::string> args;
     const launch::ProgramInfo* info;
-    const char* message;
+    const char* error;  // nullptr: parses
+    Check check;
   } cases[] = {
-      {{"--bogus"}, &kReader, "--bogus"},
-      {{"--host=x11"}, &kReader, "sdl, tty or headless"},
-      {{"--host"}, &kReader, "--host"},
-      {{"--issue=/nonexistent/dir"}, &kReader, "no such directory"},
-      {{"--issue="}, &kReader, "no such directory"},
-      {{"--adapter=cga"}, &kReader, "colour, mono or both"},
-      {{"--printer="}, &kReader, "--printer"},
-      {{"--dump=shot.jpg"}, &kReader, ".txt, .bin or .png"},
-      {{"--max-frames=-1"}, &kReader, "--max-frames"},
-      {{"--max-frames=ten"}, &kReader, "--max-frames"},
-      {{"--scale=17"}, &kReader, "--scale"},
-      {{"--aspect=maybe"}, &kReader, "on or off"},
-      {{"--no-mouse=yes"}, &kReader, "--no-mouse=yes"},
-      {{"--keys=Enter", "--script=s.txt"}, &kReader, "--keys and --script"},
-      {{"x"}, &kIntro, "takes no arguments"},
-      {{"--", "x"}, &kIntro, "takes no arguments"},
+      {{"--host=headless"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.host, "headless"); }},
+      {{"--host", "tty"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.host, "tty"); }},
+      {{"--issue=%I"}, &kReader, nullptr, [](const launch::Options& o, const std::string& d) { EXPECT_EQ(o.machine.issue_dir, d); }},
+      {{"--issue", "%I"}, &kIntro, nullptr, [](const launch::Options& o, const std::string& d) { EXPECT_EQ(o.machine.issue_dir, d); }},
+      {{"--adapter=mono"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.machine.adapter, pc::Adapter::Mono); }},
+      {{"--adapter", "both"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.machine.adapter, pc::Adapter::Both); }},
+      {{"--no-mouse", "--no-sound"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) {
+         EXPECT_FALSE(o.machine.mouse_installed);
+         EXPECT_FALSE(o.machine.sound);
+       }},
+      {{"--printer", "lp"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.machine.printer, "lp"); }},
+      {{"--printer=/tmp/p.txt"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.machine.printer, "/tmp/p.txt"); }},
+      {{"--keys", "Enter Esc", "--dump", "out.png"}, &kIntro, nullptr, [](const launch::Options& o, const std::string&) {
+         EXPECT_EQ(o.keys, "Enter Esc");
+         EXPECT_EQ(o.dump_path, "out.png");
+       }},
+      {{"--keys="}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.keys, ""); }},
+      {{"--script=s.txt", "--max-frames", "700", "--audio-out=a.wav"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) {
+         EXPECT_EQ(o.script_path, "s.txt");
+         EXPECT_EQ(o.max_frames, 700);
+         EXPECT_EQ(o.audio_out, "a.wav");
+       }},
+      {{"--scale", "3", "--aspect=off", "--fullscreen"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) {
+         EXPECT_EQ(o.scale, 3);
+         EXPECT_FALSE(o.aspect);
+         EXPECT_TRUE(o.fullscreen);
+       }},
+      {{"--filter=nearest", "--shot", "raw"}, &kIntro, nullptr, [](const launch::Options& o, const std::string&) {
+         EXPECT_EQ(o.filter, launch::Filter::Nearest);
+         EXPECT_TRUE(o.shot_raw);
+       }},
+      {{"--filter", "linear"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.filter, launch::Filter::Linear); }},
+      {{"--wheel=5"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.machine.wheel_keys, 5); }},
+      {{"--wheel", "0"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_EQ(o.machine.wheel_keys, 0); }},
+      {{"--help"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_TRUE(o.help); }},
+      {{"-h"}, &kIntro, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_TRUE(o.help); }},
+      {{"--version"}, &kIntro, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_TRUE(o.version); }},
+      // Every other argument is the DOS command line, in order; the intro ignores its own.
+      {{"m"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_THAT(o.machine.args, ElementsAre("m")); }},
+      {{"S", "--no-mouse", "x"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_THAT(o.machine.args, ElementsAre("S", "x")); }},
+      {{"--", "--help", "-h"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) {
+         EXPECT_THAT(o.machine.args, ElementsAre("--help", "-h"));
+         EXPECT_FALSE(o.help);
+       }},
+      {{"-", "/M", "-x"}, &kReader, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_THAT(o.machine.args, ElementsAre("-", "/M", "-x")); }},
+      {{"foo", "M"}, &kIntro, nullptr, [](const launch::Options& o, const std::string&) { EXPECT_THAT(o.machine.args, ElementsAre("foo", "M")); }},
+      {{"--", "x"}, &kIntro, nullptr, nullptr},
+      // Errors.
+      {{"--bogus"}, &kReader, "unknown option --bogus", nullptr},
+      {{"--bogus=1"}, &kReader, "unknown option --bogus", nullptr},
+      {{"--printer=lp"}, &kIntro, "unknown option --printer", nullptr},   // the intro prints nothing
+      {{"--no-mouse"}, &kIntro, "unknown option --no-mouse", nullptr},    // nor reads a mouse
+      {{"--wheel=3"}, &kIntro, "unknown option --wheel", nullptr},
+      {{"--host=x11"}, &kReader, "sdl, tty or headless", nullptr},
+      {{"--host"}, &kReader, "--host needs a value", nullptr},
+      {{"--issue=/nonexistent/dir"}, &kReader, "no such directory", nullptr},
+      {{"--issue="}, &kReader, "no such directory", nullptr},
+      {{"--adapter=cga"}, &kReader, "colour, mono or both", nullptr},
+      {{"--printer="}, &kReader, "--printer", nullptr},
+      {{"--max-frames=-1"}, &kReader, "--max-frames", nullptr},
+      {{"--max-frames", "ten"}, &kReader, "--max-frames", nullptr},
+      {{"--scale=17"}, &kReader, "--scale", nullptr},
+      {{"--aspect=maybe"}, &kReader, "on or off", nullptr},
+      {{"--filter=blur"}, &kReader, "sharp, nearest or linear", nullptr},
+      {{"--shot=jpeg"}, &kReader, "window or raw", nullptr},
+      {{"--wheel=16"}, &kReader, "--wheel", nullptr},
+      {{"--no-mouse=yes"}, &kReader, "--no-mouse takes no value", nullptr},
+      {{"--keys=Enter", "--script=s.txt"}, &kReader, "--keys and --script", nullptr},
   };
   for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::string shown;
+    for (std::string& a : args) {
+      if (a.find("%I") != std::string::npos) a.replace(a.find("%I"), 2, issue);
+      shown += a + " ";
+    }
+    SCOPED_TRACE(std::string(c.info->name) + " " + shown);
     launch::Options o;
     std::string error;
-    EXPECT_FALSE(launch::ParseOptions(c.args, *c.info, o, error)) << c.args[0];
-    EXPECT_THAT(error, testing::HasSubstr(c.message)) << c.args[0];
+    const bool ok = launch::ParseOptions(args, *c.info, o, error);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(ok) << error;
+      if (c.check != nullptr) c.check(o, issue);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_THAT(error, testing::HasSubstr(c.error));
+    }
   }
+  // A relative issue directory becomes absolute, so it names the same place throughout.
+  EXPECT_TRUE(std::filesystem::path(Parse({"--issue=."}).machine.issue_dir).is_absolute());
 }
 
 TEST(LaunchOptions, IssueDefaultsToTheCurrentDirectoryWhenItHoldsAnIssue) {
@@ -180,13 +210,22 @@ TEST(LaunchHost, EnvironmentReadsDisplayVariables) {
   if (wayland) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
 }
 
-TEST(LaunchUsage, NamesTheProgramAndEveryOption) {
+TEST(LaunchUsage, ListsWhatEachProgramTakes) {
   std::string usage = launch::UsageText(kReader);
   for (const char* s : {"kelvarondis9", "M, m", "--host=sdl|tty|headless", "--issue=DIR", "--adapter=", "--no-mouse",
                         "--no-sound", "--printer=", "--keys=", "--script=", "--dump=", "--max-frames=",
-                        "--audio-out=", "--scale=", "--aspect=", "--fullscreen", "--help", "--version"})
+                        "--audio-out=", "--scale=", "--aspect=", "--filter=", "--shot=", "--fullscreen", "--wheel=",
+                        "-h, --help", "--version"})
     EXPECT_THAT(usage, testing::HasSubstr(s));
-  EXPECT_THAT(launch::UsageText(kIntro), testing::Not(testing::HasSubstr("[ARGUMENT]")));
+  const std::string intro = launch::UsageText(kIntro);
+  EXPECT_THAT(intro, testing::Not(testing::HasSubstr("[ARGUMENT]")));
+  for (const char* s : {"--printer", "--no-mouse", "--adapter", "--wheel"}) EXPECT_THAT(intro, testing::Not(testing::HasSubstr(s)));
+  for (const char* s : {"--no-sound", "--issue=DIR", "--scale=", "--keys="}) EXPECT_THAT(intro, testing::HasSubstr(s));
+  // The man page's list comes from the same rows.
+  const std::string man = cli::ManOptions(launch::OptionTable(), launch::kIntroProgram);
+  EXPECT_THAT(man, testing::HasSubstr("\\fB\\-\\-issue\\fR=\\fIDIR\\fR"));
+  EXPECT_THAT(man, testing::HasSubstr("\\fB\\-h\\fR, \\fB\\-\\-help\\fR"));
+  EXPECT_THAT(man, testing::Not(testing::HasSubstr("printer")));
 }
 
 }  // namespace

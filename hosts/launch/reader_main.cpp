@@ -1,4 +1,4 @@
-// The reader's entry, built once per issue.
+// The reader's entry, built once per issue: the launch layer around the reader shell.
 #include "hosts/launch/launch.h"
 #include "reader/reader_shell.h"
 

@@ -1,4 +1,4 @@
-// kelvarondis-intro: the program entry.
+// kelvarondis-intro: the program entry, the launch layer around the intro.
 #include "hosts/launch/launch.h"
 #include "intro/intro.h"
 
@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
       "music, a picture and a scroller of greetings until Esc",
       "",
       false,
+      launch::kIntroProgram,
   };
   return launch::Run(argc, argv, info, &intro::IntroMain);
 }

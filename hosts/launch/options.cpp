@@ -1,0 +1,287 @@
+// The programs' options: one row each, with the programs that take it.
+#include "hosts/launch/options.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "platform/runtime.h"
+
+namespace launch {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kBoth = kReaderProgram | kIntroProgram;
+
+constexpr const char* kGeneral = "Options";
+constexpr const char* kWindow = "Window (--host=sdl)";
+constexpr const char* kWindowAndTerminal = "Window and terminal";
+constexpr const char* kHeadless = "Headless (--host=headless; other hosts ignore these)";
+
+bool ParseInt(const std::string& s, std::int64_t min, std::int64_t max, std::int64_t& out) {
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size() && out >= min && out <= max;
+}
+
+bool IsDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) return path;
+  p = p.lexically_normal();
+  if (p.has_relative_path() && p.filename().empty()) p = p.parent_path();  // "dir/" from "dir/."
+  return p.string();
+}
+
+// A value that must not be empty (a file name).
+bool NonEmpty(const std::string& v, const char* option, const char* what, std::string& error) {
+  if (!v.empty()) return true;
+  error = std::string(option) + " needs " + what;
+  return false;
+}
+
+const OptionRow kRows[] = {
+    {"host", "sdl|tty|headless", "where to show the PC: a window, the terminal, or nowhere\n"
+     "(default: a window when there is a display, else the\nterminal)",
+     "A window needs a display that answers (DISPLAY or WAYLAND_DISPLAY); when it does not, the "
+     "terminal is used if standard input and output are terminals, else the program ends with "
+     "exit code 2 and a line that names the display and the reason. With --host=sdl and no usable "
+     "display the program ends that way too.",
+     kGeneral, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (v != "sdl" && v != "tty" && v != "headless") {
+         error = "--host=" + v + ": the host is sdl, tty or headless";
+         return false;
+       }
+       o.host = v;
+       return true;
+     }},
+    {"issue", "DIR", "the issue directory, the program's current DOS directory\n"
+     "(default: this directory if it holds DAT, else the\nsample issue)",
+     "Default: the current directory when it holds a DAT directory (in any case), else the installed "
+     "sample issue (prefix/share/kelvarondis/), else the sample issue of the build tree.",
+     kGeneral, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (v.empty() || !IsDirectory(v)) {
+         error = "--issue=" + v + ": no such directory";
+         return false;
+       }
+       o.machine.issue_dir = Absolute(v);
+       o.issue_given = true;
+       return true;
+     }},
+    {"adapter", "colour|mono|both", "the display adapter (default colour)", nullptr, kGeneral, kReaderProgram,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (v == "colour" || v == "color") o.machine.adapter = pc::Adapter::Colour;
+       else if (v == "mono") o.machine.adapter = pc::Adapter::Mono;
+       else if (v == "both") o.machine.adapter = pc::Adapter::Both;
+       else {
+         error = "--adapter=" + v + ": the adapter is colour, mono or both";
+         return false;
+       }
+       return true;
+     }},
+    {"no-mouse", nullptr, "no mouse driver installed", nullptr, kGeneral, kReaderProgram,
+     [](Options& o, const std::string&, std::string&) {
+       o.machine.mouse_installed = false;
+       return true;
+     }},
+    {"no-sound", nullptr, "no sound card", "Without this option the PC has its sound card; when the machine has "
+     "no audio device the card plays into silence and one line says so.",
+     kGeneral, kBoth,
+     [](Options& o, const std::string&, std::string&) {
+       o.machine.sound = false;
+       return true;
+     }},
+    {"printer", "PATH|lp", "where LPT1 prints: a file, or lp for the system printer\n(default: no printer)",
+     "A file gets the raw bytes, CWI-2 text as the DOS program sent it (iconv -f CWI-2 -t UTF-8 reads it); "
+     "lp sends one UTF-8 job per print to the default printer. Without it the printer is off-line.",
+     kGeneral, kReaderProgram,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (!NonEmpty(v, "--printer", "a file name or lp", error)) return false;
+       o.machine.printer = v;
+       return true;
+     }},
+    {"help", nullptr, "this text", nullptr, kGeneral, kBoth,
+     [](Options& o, const std::string&, std::string&) {
+       o.help = true;
+       return true;
+     },
+     'h'},
+    {"version", nullptr, "the version", nullptr, kGeneral, kBoth,
+     [](Options& o, const std::string&, std::string&) {
+       o.version = true;
+       return true;
+     }},
+
+    {"scale", "N", "N times the PC's text screen (default 0: the largest\nthat fits the screen)", nullptr, kWindow,
+     kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       std::int64_t n;
+       if (!ParseInt(v, 0, 16, n)) {
+         error = "--scale=" + v + ": the scale is 1 to 16, or 0 for the largest that fits";
+         return false;
+       }
+       o.scale = static_cast<int>(n);
+       return true;
+     }},
+    {"aspect", "on|off", "the 4:3 picture of a PC monitor (default on)", nullptr, kWindow, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (v != "on" && v != "off") {
+         error = "--aspect=" + v + ": on or off";
+         return false;
+       }
+       o.aspect = v == "on";
+       return true;
+     }},
+    {"filter", "sharp|nearest|linear", "how the picture is scaled: whole multiples smoothed to\n"
+     "the size (default sharp), pixels repeated, or smoothed", nullptr, kWindow, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (v == "sharp") o.filter = Filter::Sharp;
+       else if (v == "nearest") o.filter = Filter::Nearest;
+       else if (v == "linear") o.filter = Filter::Linear;
+       else {
+         error = "--filter=" + v + ": sharp, nearest or linear";
+         return false;
+       }
+       return true;
+     }},
+    {"fullscreen", nullptr, "start full screen", nullptr, kWindow, kBoth,
+     [](Options& o, const std::string&, std::string&) {
+       o.fullscreen = true;
+       return true;
+     }},
+    {"shot", "window|raw", "what F12 saves: the picture as the window shows it\n(default window), or the PC's own pixels",
+     "Screenshots go to $XDG_PICTURES_DIR/Kelvarondis/ (xdg-user-dir PICTURES), else ~/Pictures/Kelvarondis/.",
+     kWindow, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (v != "window" && v != "raw") {
+         error = "--shot=" + v + ": window or raw";
+         return false;
+       }
+       o.shot_raw = v == "raw";
+       return true;
+     }},
+
+    {"wheel", "N", "keys a notch of the mouse wheel types in text modes:\nUp or Down N times (default 3, 0 for none)",
+     nullptr, kWindowAndTerminal, kReaderProgram,
+     [](Options& o, const std::string& v, std::string& error) {
+       std::int64_t n;
+       if (!ParseInt(v, 0, 15, n)) {
+         error = "--wheel=" + v + ": 0 to 15 keys a notch";
+         return false;
+       }
+       o.machine.wheel_keys = static_cast<int>(n);
+       return true;
+     }},
+
+    {"keys", "TOKENS", "the input script", nullptr, kHeadless, kBoth,
+     [](Options& o, const std::string& v, std::string&) {
+       o.keys = v;
+       return true;
+     }},
+    {"script", "FILE", "the input script from a file ('#' starts a comment line)", nullptr, kHeadless, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (!NonEmpty(v, "--script", "a file name", error)) return false;
+       o.script_path = v;
+       return true;
+     }},
+    {"dump", "PATH", "the screen when the program ends or stops waiting\n(.txt readable, .bin raw memory, .png picture)",
+     nullptr, kHeadless, kBoth,
+     [](Options& o, const std::string& v, std::string&) {
+       o.dump_path = v;  // the headless host checks the kind
+       return true;
+     }},
+    {"max-frames", "N", "stop after N frames (1/70 s) of virtual time", nullptr, kHeadless, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (!ParseInt(v, 0, INT64_MAX / pc::kFramePeriodNs, o.max_frames)) {
+         error = "--max-frames=" + v + ": needs a number of frames";
+         return false;
+       }
+       return true;
+     }},
+    {"audio-out", "FILE.wav", "record the sound (48000 Hz, 16-bit stereo)", nullptr, kHeadless, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (!NonEmpty(v, "--audio-out", "a file name", error)) return false;
+       o.audio_out = v;
+       return true;
+     }},
+};
+
+// The sample issue of an installed program: <prefix>/share/kelvarondis/<the build's sample
+// issue's name> beside <prefix>/bin/<program>, found from the running executable, so an
+// installed tree works from any prefix. "" when the program is not installed that way.
+std::string InstalledSampleIssue(const ProgramInfo& info) {
+  if (info.sample_issue == nullptr) return "";
+  const fs::path name = fs::path(info.sample_issue).filename();
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || name.empty()) return "";
+  const fs::path dir = exe.parent_path().parent_path() / "share" / "kelvarondis" / name;
+  return IsDirectory(dir.string()) ? dir.lexically_normal().string() : "";
+}
+
+// Without --issue: the current directory when it holds an issue, else the installed
+// sample issue, else the build tree's.
+std::string DefaultIssue(const ProgramInfo& info) {
+  if (HoldsIssue(".")) return Absolute(".");
+  const std::string installed = InstalledSampleIssue(info);
+  if (!installed.empty()) return installed;
+  return info.sample_issue != nullptr ? std::string(info.sample_issue) : Absolute(".");
+}
+
+}  // namespace
+
+std::span<const OptionRow> OptionTable() { return kRows; }
+
+bool HoldsIssue(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() == 3 && (name[0] == 'D' || name[0] == 'd') && (name[1] == 'A' || name[1] == 'a') &&
+        (name[2] == 'T' || name[2] == 't') && entry.is_directory(ec))
+      return true;
+  }
+  return false;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, const ProgramInfo& info, Options& out, std::string& error) {
+  out = Options{};
+  out.machine.program_name = info.dos_name;
+  cli::Parsed parsed;
+  if (!cli::ParseCommandLine(OptionTable(), info.program, args, out, parsed, error)) return false;
+  // Every other argument is the DOS command line (the intro reads none of it).
+  out.machine.args = std::move(parsed.operands);
+  if (!out.keys.empty() && !out.script_path.empty()) {
+    error = "--keys and --script cannot be used together";
+    return false;
+  }
+  if (!out.issue_given) out.machine.issue_dir = DefaultIssue(info);
+  return true;
+}
+
+std::string UsageText(const ProgramInfo& info) {
+  std::string name = info.name;
+  std::string s;
+  s += "Usage: " + name + " [OPTION]..." + (info.takes_dos_args ? " [ARGUMENT]..." : "") + "\n";
+  s += std::string(info.title) + ": " + info.summary + "\n";
+  if (info.extra_usage && *info.extra_usage) s += std::string("\nArguments:\n") + info.extra_usage;
+  s += "\nAn option's value follows it after '=' or as the next argument (--issue DIR);\n"
+       "'--' ends the options.\n\n";
+  s += cli::HelpText(OptionTable(), info.program);
+  s += "\n"
+       "Script tokens: Enter Esc Space Up Down Left Right Home End PgUp PgDn Tab Backspace\n"
+       "F1-F12 Ctrl-Break, a character (x or 'x'), wait:N, hold:KEY:N, mouse:COL,ROW,\n"
+       "click:L@COL,ROW, click:R@COL,ROW, press:L|R, release:L|R, dump:PATH.\n"
+       "When the script is used up and the program waits for input, it ends with exit\n"
+       "code 124.\n";
+  return s;
+}
+
+}  // namespace launch

@@ -1,0 +1,78 @@
+// The programs' command line: what each program is, the options it takes (one table for
+// all of them, each row naming the programs that use it), and the options as the hosts
+// receive them. Nothing here knows a host; the hosts include this, the launcher includes
+// the hosts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hosts/launch/option_table.h"
+#include "platform/machine.h"
+
+namespace launch {
+
+// The programs, one bit each, as the option table's rows name them.
+enum Program : unsigned {
+  kReaderProgram = 1u << 0,  // every reader build
+  kIntroProgram = 1u << 1,
+};
+
+struct ProgramInfo {
+  const char* name;            // "kelvarondis9"
+  const char* title;           // "Kelvarondis IX" (window title, --help)
+  const char* dos_name;        // "KELVAR9", the DOS program name
+  const char* sample_issue;    // the build's sample issue directory (absolute)
+  const char* summary;         // one line for --help
+  const char* extra_usage;     // program-specific lines for --help ("" for none)
+  bool takes_dos_args;         // the reader reads a mode letter, the intro nothing
+  unsigned program = kReaderProgram;  // which rows of the option table it takes
+};
+
+// How the window scales the PC's picture to its size.
+enum class Filter : std::uint8_t {
+  Sharp,    // whole multiples of each pixel, then smoothed down to the window: sharp at any size
+  Nearest,  // every pixel repeated as often as it fits, unevenly
+  Linear,   // smoothed from the PC's own pixels: soft
+};
+
+// Every option, as parsed. DOS arguments are whatever is not an option.
+struct Options {
+  std::string host;            // "sdl", "tty", "headless"; "" until chosen
+  pc::MachineConfig machine;
+  bool issue_given = false;    // --issue was given
+  // headless
+  std::string keys;            // --keys="TOKENS"
+  std::string script_path;     // --script=FILE
+  std::string dump_path;       // --dump=PATH
+  std::int64_t max_frames = -1;  // --max-frames=N
+  std::string audio_out;       // --audio-out=FILE.wav
+  // window
+  int scale = 0;               // --scale=N, 0 = the largest that fits the screen
+  bool aspect = true;          // --aspect=off turns the 4:3 correction off
+  bool fullscreen = false;
+  Filter filter = Filter::Sharp;
+  bool shot_raw = false;       // --shot=raw: screenshots at the PC's own size
+  bool help = false;
+  bool version = false;
+};
+
+using OptionRow = cli::Option<Options>;
+
+// The one table of the programs' options, in the order --help lists them.
+std::span<const OptionRow> OptionTable();
+
+// Parses argv into `out` (`args` without the program name). Returns false with a one-line
+// message in `error` on a bad option. --issue defaults to the current directory when it
+// holds an issue (a DAT directory, any case), else the installed sample issue, else
+// info.sample_issue.
+bool ParseOptions(const std::vector<std::string>& args, const ProgramInfo& info, Options& out,
+                  std::string& error);
+std::string UsageText(const ProgramInfo& info);
+
+// True when `dir` holds an issue: a DAT directory, in any case.
+bool HoldsIssue(const std::string& dir);
+
+}  // namespace launch
