@@ -557,6 +557,7 @@ void PrinterEndJob() {
   if (g_printer.job.empty()) return;
   const std::string text = JobAsUtf8(g_printer.job);
   g_printer.job.clear();
+  if (Host* host = CurrentHost(); host != nullptr && host->PrintJob(text)) return;
   RunLp(text);
 }
 

@@ -54,6 +54,10 @@ class Host {
   // messages and prints them, in order, once the terminal is restored.
   virtual void Message(const std::string& line);
 
+  // A print job for the "lp" printer, as UTF-8 text. A host that prints by itself (the
+  // browser offers the text to the user) returns true; otherwise it goes to `lp`.
+  virtual bool PrintJob(const std::string& utf8_text) { (void)utf8_text; return false; }
+
   // Called once on every way out, before the exit code is returned to the system: restore
   // the terminal, close the window, write dumps.
   virtual void Shutdown(int exit_code) { (void)exit_code; }

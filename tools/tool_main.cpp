@@ -24,6 +24,8 @@ constexpr Verb kVerbs[] = {
               "                            (exit code 0 all is well, 1 problems, 2 usage)", tool::VerbCheck},
     {"export", "export DIR OUT [--issue=ix|viii]\n"
                "                            the issue as a static web site in OUT", tool::VerbExport},
+    {"web", "web DIR OUT [--issue=ix|viii] [--intro] [--web-reader=DIR]\n"
+            "                            the issue in OUT with the reader for the browser", tool::VerbWeb},
 };
 
 void PrintUsage(std::FILE* out) {

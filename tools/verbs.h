@@ -15,5 +15,6 @@ int VerbPcx(const Args& args);     // pcx IN.png OUT.PCX
 int VerbPng(const Args& args);     // png IN.PCX OUT.png
 int VerbCheck(const Args& args);   // check DIR [--issue=ix|viii]
 int VerbExport(const Args& args);  // export DIR OUT [--issue=ix|viii]
+int VerbWeb(const Args& args);     // web DIR OUT [--issue=ix|viii] [--intro] (verb_web.cpp)
 
 }  // namespace tool

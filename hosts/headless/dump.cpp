@@ -50,10 +50,6 @@ std::string BellLine(const pc::MachineState& machine) {
 
 }  // namespace
 
-bool IsDumpPath(std::string_view path) {
-  return EndsWith(path, ".txt") || EndsWith(path, ".bin") || EndsWith(path, ".png");
-}
-
 std::string BinaryDump(const pc::MachineState& machine) {
   const auto& mem = machine.mem;
   switch (machine.video.mode) {

@@ -140,6 +140,14 @@ constexpr std::int64_t kMaxFrames = 70 * 60 * 60 * 24;
 
 }  // namespace
 
+// Beside the parser, which checks dump: tokens with it, so that a host without dumps (the
+// browser's) can parse scripts.
+bool IsDumpPath(std::string_view path) {
+  for (std::string_view ext : {".txt", ".bin", ".png"})
+    if (path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext) return true;
+  return false;
+}
+
 bool KeyForToken(std::string_view token, std::uint8_t& scan, std::uint8_t& ascii) {
   if (token.size() >= 3 && token.front() == '\'' && token.back() == '\'')
     return KeyForCharacter(token.substr(1, token.size() - 2), scan, ascii);

@@ -2,8 +2,6 @@
 // through the DAC and the CGA's 640x200 mode.
 #include "hosts/render/render.h"
 
-#include <png.h>
-
 #include "platform/fonts.h"
 
 namespace render {
@@ -185,25 +183,6 @@ void RenderScreen(const pc::MachineState& machine, std::int64_t frame, Image& ou
     case pc::kModeCga640: RenderCga640(machine, out); break;
     default: RenderText(machine, frame, out); break;
   }
-}
-
-bool WritePng(const Image& image, const std::string& path, std::string& error) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
-    error = "no picture to write";
-    return false;
-  }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) {
-    error = path + ": " + png.message;
-    png_image_free(&png);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace render

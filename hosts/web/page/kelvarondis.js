@@ -1,0 +1,414 @@
+// The page around the program: the canvas, the keyboard and the mouse, Web Audio, the
+// issue's files, the settings kept in the browser, and the window.kelvarondis hook.
+// Built into every program's script (--pre-js); the page sets window.KELVARONDIS first:
+//   { program, title, issue: "a key of this issue in the browser's storage",
+//     files: ["DAT/START.DAT", ...] (relative to issue/), args: ["S"], audio: true }
+var KV = (function () {
+  'use strict';
+  var config = (typeof window !== 'undefined' && window.KELVARONDIS) || {};
+  var kv = {
+    config: config,
+    queue: [],          // input events for the program, oldest first
+    texts: [],          // the text of TEXT and SCRIPT events, in the same order
+    wake: null,         // resumes the program's wait
+    waitTimer: 0,
+    ptr: null,          // where the program keeps its screen (set by kvReady)
+    settled: [],        // type() promises waiting for the program to wait for input
+    files: {},          // issue file name -> mtime at load, to see what the program saved
+    audio: null,
+    started: false,     // a gesture has unlocked the sound
+  };
+
+  // ---- the DOM ----------------------------------------------------------------------
+  var stage = document.getElementById('kv-stage');
+  var canvas = document.getElementById('kv-canvas');
+  var overlay = document.getElementById('kv-overlay');
+  var status = document.getElementById('kv-status');
+  var ctx = canvas.getContext('2d', { alpha: false });
+  var image = null;
+
+  function setStatus(text) { if (status) status.textContent = text || ''; }
+
+  // ---- input to the program ---------------------------------------------------------
+  // An event for the program: [type, a, b, c, d]; a waiting program wakes at once.
+  function push(ev, text) {
+    kv.queue.push(ev);
+    if (text !== undefined) kv.texts.push(text);
+    if (kv.wake) { var w = kv.wake; kv.wake = null; clearTimeout(kv.waitTimer); w(); }
+  }
+  kv.push = push;
+
+  // DOM KeyboardEvent.code -> the USB usage (SDL scancode) the keyboard table is indexed by.
+  var codes = {
+    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
+    BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52,
+    Backquote: 53, Comma: 54, Period: 55, Slash: 56, CapsLock: 57, PrintScreen: 70,
+    ScrollLock: 71, Pause: 72, Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77,
+    PageDown: 78, ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83,
+    NumpadDivide: 84, NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88,
+    Numpad0: 98, NumpadDecimal: 99, IntlBackslash: 100, ContextMenu: 101,
+    ControlLeft: 224, ShiftLeft: 225, AltLeft: 226, MetaLeft: 227,
+    ControlRight: 228, ShiftRight: 229, AltRight: 230, MetaRight: 231,
+  };
+  var i;
+  for (i = 0; i < 26; i++) codes['Key' + String.fromCharCode(65 + i)] = 4 + i;
+  for (i = 1; i <= 9; i++) { codes['Digit' + i] = 29 + i; codes['Numpad' + i] = 88 + i; }
+  codes.Digit0 = 39;
+  for (i = 1; i <= 12; i++) codes['F' + i] = 57 + i;
+  // The modifier bits of SDL_Keymod, from the modifier keys held.
+  var modBits = { ShiftLeft: 0x1, ShiftRight: 0x2, ControlLeft: 0x40, ControlRight: 0x80,
+                  AltLeft: 0x100, AltRight: 0x200, MetaLeft: 0x400, MetaRight: 0x800 };
+  var held = 0;
+  function mods(e) {
+    var m = held;
+    if (e.getModifierState && e.getModifierState('NumLock')) m |= 0x1000;
+    if (e.getModifierState && e.getModifierState('CapsLock')) m |= 0x2000;
+    return m;
+  }
+  // Keys the browser keeps: reload, and what the browser never gives away.
+  function browserKey(e) {
+    if (e.code === 'F5' && !e.ctrlKey && !e.altKey) return true;
+    if ((e.ctrlKey || e.metaKey) && /^Key[RLTWNQ]$/.test(e.code)) return true;
+    return false;
+  }
+
+  function onKeyDown(e) {
+    startSound();
+    if (browserKey(e)) return;
+    if (modBits[e.code]) held |= modBits[e.code];
+    var sc = codes[e.code];
+    e.preventDefault();
+    // The window's own keys: F11 and Alt+Enter fullscreen, F12 a screenshot.
+    if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    if (e.code === 'F12') { if (!e.repeat) screenshot(); return; }
+    if (sc === undefined) return;
+    var letter = (e.key && e.key.length === 1 && /[a-zA-Z]/.test(e.key)) ? e.key.toLowerCase().charCodeAt(0) : 0;
+    push([1, sc, mods(e), letter, e.repeat ? 1 : 0]);
+    // A printing key's character, as the layout makes it (AltGr included), follows as text.
+    var chars = Array.from(e.key || '');
+    if (chars.length === 1 && !e.ctrlKey && !e.metaKey && !(held & 0x100)) push([3], e.key);
+  }
+  function onKeyUp(e) {
+    if (browserKey(e)) return;
+    if (modBits[e.code]) held &= ~modBits[e.code];
+    var sc = codes[e.code];
+    e.preventDefault();
+    if (sc === undefined || e.code === 'F11' || e.code === 'F12') return;
+    push([2, sc, mods(e)]);
+  }
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', onKeyUp);
+  window.addEventListener('blur', function () { held = 0; push([6]); });
+
+  function stagePoint(e) {
+    var r = stage.getBoundingClientRect();
+    return [Math.round(e.clientX - r.left), Math.round(e.clientY - r.top)];
+  }
+  var buttons = 0;
+  function buttonBits(b) { return (b & 1 ? 1 : 0) | (b & 2 ? 2 : 0); }  // left, right
+  stage.addEventListener('mousemove', function (e) { var p = stagePoint(e); push([4, p[0], p[1]]); });
+  stage.addEventListener('mousedown', function (e) {
+    startSound();
+    e.preventDefault();
+    var p = stagePoint(e); push([4, p[0], p[1]]);
+    buttons = buttonBits(e.buttons); push([5, buttons]);
+  });
+  window.addEventListener('mouseup', function (e) {
+    if (!buttons) return;
+    buttons = buttonBits(e.buttons); push([5, buttons]);
+  });
+  stage.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  function resized() { push([7, stage.clientWidth, stage.clientHeight]); }
+  window.addEventListener('resize', resized);
+  document.addEventListener('fullscreenchange', resized);
+
+  // ---- what the program calls -------------------------------------------------------
+  kv.takeEvent = function (out) {
+    var ev = kv.queue.shift();
+    if (!ev) return 0;
+    for (var k = 0; k < 5; k++) HEAP32[(out >> 2) + k] = ev[k] || 0;
+    return 1;
+  };
+  kv.takeText = function () { return kv.texts.shift() || ''; };
+  // Waits `ms` milliseconds or until an input event arrives, whichever is first.
+  kv.wait = function (ms, done) {
+    if (kv.queue.length) { done(); return; }
+    kv.wake = done;
+    kv.waitTimer = setTimeout(function () { if (kv.wake === done) { kv.wake = null; done(); } }, ms);
+  };
+  kv.present = function (rgba, w, h) {
+    if (canvas.width !== w || canvas.height !== h || !image) {
+      canvas.width = w; canvas.height = h;
+      image = ctx.createImageData(w, h);
+    }
+    image.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
+    ctx.putImageData(image, 0, 0);
+    if (!kv.firstFrame) {
+      kv.firstFrame = performance.now();
+      if (kv.resolveFirstFrame) kv.resolveFirstFrame(kv.firstFrame);
+    }
+  };
+  kv.place = function (x, y, w, h) {
+    canvas.style.left = x + 'px'; canvas.style.top = y + 'px';
+    canvas.style.width = w + 'px'; canvas.style.height = h + 'px';
+  };
+  kv.stageSize = function () { return [stage.clientWidth, stage.clientHeight]; };
+  kv.ready = function (text, mode, mouse) {
+    kv.ptr = { text: text, mode: mode };
+    canvas.style.cursor = mouse ? 'none' : 'default';
+    setStatus('');
+    kv.resolveReady();
+  };
+  kv.settle = function () {
+    var s = kv.settled.shift();
+    if (s) s();
+  };
+  kv.ended = function (code) {
+    kv.exitCode = code;
+    if (kv.audio) kv.audio.stop();
+    setStatus(code === 0 ? 'A program véget ért.' : 'A program véget ért (' + code + ').');
+    if (overlay) {
+      overlay.textContent = 'Újrakezdés: kattints ide';
+      overlay.hidden = false;
+      overlay.onclick = function () { location.reload(); };
+    }
+    kv.settled.splice(0).forEach(function (s) { s(); });
+  };
+  kv.message = function (text) { console.warn(text); setStatus(text); };
+
+  // A print job: the article as UTF-8 text, offered as a download.
+  kv.printCount = 0;
+  kv.print = function (text) {
+    kv.printCount++;
+    kv.lastPrint = text;
+    download(new Blob([text], { type: 'text/plain;charset=utf-8' }),
+             (config.program || 'kelvarondis') + '-nyomtatas-' + kv.printCount + '.txt');
+  };
+  function download(blob, name) {
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+  }
+  function screenshot() {
+    canvas.toBlob(function (blob) {
+      var d = new Date();
+      var p = function (n) { return (n < 10 ? '0' : '') + n; };
+      download(blob, (config.program || 'kelvarondis') + '-' + d.getFullYear() + p(d.getMonth() + 1) + p(d.getDate()) +
+               '-' + p(d.getHours()) + p(d.getMinutes()) + p(d.getSeconds()) + '.png');
+    }, 'image/png');
+  }
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+  }
+  kv.toggleFullscreen = toggleFullscreen;
+  kv.screenshot = screenshot;
+
+  // ---- sound: Web Audio, unlocked by the first gesture ------------------------------
+  var AudioCtx = window.AudioContext || window.webkitAudioContext;
+  kv.audioRate = function () {
+    if (!AudioCtx) return 0;
+    if (!kv.context) kv.context = new AudioCtx();
+    return kv.context.sampleRate;
+  };
+  function startSound() {
+    if (kv.started) return;
+    kv.started = true;
+    if (kv.context && kv.context.state !== 'running') kv.context.resume();
+    if (overlay && kv.exitCode === undefined) overlay.hidden = true;
+  }
+  kv.audioStart = function () {
+    if (!kv.audioRate()) return 0;
+    var context = kv.context;
+    var chunks = [], offset = 0, queued = 0;
+    var node = context.createScriptProcessor(2048, 0, 2);
+    kv.audioFrames = 0;
+    node.onaudioprocess = function (e) {
+      var l = e.outputBuffer.getChannelData(0), r = e.outputBuffer.getChannelData(1);
+      for (var n = 0; n < l.length; n++) {
+        while (chunks.length && offset >= chunks[0].length) { chunks.shift(); offset = 0; }
+        if (!chunks.length) { l[n] = r[n] = 0; continue; }
+        l[n] = chunks[0][offset++]; r[n] = chunks[0][offset++];
+        queued--; kv.audioFrames++;
+        if (l[n] !== 0 || r[n] !== 0) kv.audible = true;
+      }
+    };
+    node.connect(context.destination);
+    kv.audio = {
+      // How many frames the program may render now: none until the sound is unlocked,
+      // then enough to stay a fifth of a second ahead.
+      room: function () {
+        if (context.state !== 'running') return 0;
+        return Math.max(0, Math.round(context.sampleRate / 5) - queued);
+      },
+      push: function (ptr, frames) {
+        var c = new Float32Array(frames * 2);
+        var s = HEAP16.subarray(ptr >> 1, (ptr >> 1) + frames * 2);
+        for (var n = 0; n < c.length; n++) c[n] = s[n] / 32768;
+        chunks.push(c); queued += frames;
+      },
+      stop: function () { node.disconnect(); chunks = []; queued = 0; kv.audio = null; },
+    };
+    if (context.state !== 'running' && overlay) {
+      overlay.textContent = 'Kattints vagy nyomj meg egy billentyűt a hanghoz';
+      overlay.hidden = kv.started;
+      overlay.onclick = function () { startSound(); };
+    }
+    return 1;
+  };
+
+  // ---- the issue's files and the browser's copies -----------------------------------
+  var DB_NAME = 'kelvarondis', STORE = 'files';
+  function openDb() {
+    return new Promise(function (resolve) {
+      if (!window.indexedDB) { resolve(null); return; }
+      var rq = indexedDB.open(DB_NAME, 1);
+      rq.onupgradeneeded = function () { rq.result.createObjectStore(STORE); };
+      rq.onsuccess = function () { resolve(rq.result); };
+      rq.onerror = function () { resolve(null); };
+    });
+  }
+  var dbPromise = null;
+  function db() { return dbPromise || (dbPromise = openDb()); }
+  // Files are kept per issue: the page's folder and the issue's name.
+  function storageKey(name) {
+    return location.pathname.replace(/[^/]*$/, '') + '|' + (config.issue || '') + '|' + name;
+  }
+  function loadSaved() {
+    return db().then(function (d) {
+      if (!d) return [];
+      return new Promise(function (resolve) {
+        var out = [];
+        var prefix = storageKey('');
+        var rq = d.transaction(STORE).objectStore(STORE).openCursor();
+        rq.onsuccess = function () {
+          var c = rq.result;
+          if (!c) { resolve(out); return; }
+          if (typeof c.key === 'string' && c.key.indexOf(prefix) === 0) out.push([c.key.slice(prefix.length), c.value]);
+          c.continue();
+        };
+        rq.onerror = function () { resolve(out); };
+      });
+    });
+  }
+  function save(name, bytes) {
+    return db().then(function (d) {
+      if (!d) return;
+      return new Promise(function (resolve) {
+        var t = d.transaction(STORE, 'readwrite');
+        t.objectStore(STORE).put(bytes, storageKey(name));
+        t.oncomplete = t.onerror = t.onabort = function () { resolve(); };
+      });
+    });
+  }
+  // Files the program wrote in the issue folder since the last look go to the browser.
+  kv.saving = Promise.resolve();
+  kv.syncFiles = function () {
+    var names;
+    try { names = FS.readdir('/issue'); } catch (e) { return; }
+    names.forEach(function (name) {
+      if (name === '.' || name === '..') return;
+      var st;
+      try { st = FS.stat('/issue/' + name); } catch (e) { return; }
+      if (!FS.isFile(st.mode)) return;
+      var t = st.mtime.getTime();
+      if (kv.files[name] === t) return;
+      kv.files[name] = t;
+      var bytes = FS.readFile('/issue/' + name);
+      kv.saving = kv.saving.then(function () { return save(name, bytes); });
+    });
+  };
+
+  function fetchIssue() {
+    var files = config.files || [];
+    var base = config.base || 'issue/';
+    FS.mkdir('/issue');
+    var made = {};
+    function mkdirs(path) {
+      var parts = path.split('/'), dir = '/issue';
+      for (var k = 0; k + 1 < parts.length; k++) {
+        dir += '/' + parts[k];
+        if (!made[dir]) { made[dir] = 1; try { FS.mkdir(dir); } catch (e) {} }
+      }
+    }
+    setStatus('Betöltés…');
+    var loads = files.map(function (path) {
+      var url = base + path.split('/').map(encodeURIComponent).join('/');
+      return fetch(url).then(function (r) {
+        if (!r.ok) throw new Error(path + ': ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (buf) {
+        mkdirs(path);
+        FS.writeFile('/issue/' + path, new Uint8Array(buf));
+      });
+    });
+    return Promise.all(loads).then(loadSaved).then(function (saved) {
+      // A copy saved in the browser wins over the issue's own file of that name.
+      saved.forEach(function (s) {
+        var name = s[0];
+        FS.readdir('/issue').forEach(function (n) {
+          if (n.toUpperCase() === name.toUpperCase() && n !== name) FS.unlink('/issue/' + n);
+        });
+        FS.writeFile('/issue/' + name, new Uint8Array(s[1]));
+      });
+      FS.readdir('/issue').forEach(function (n) {
+        try { kv.files[n] = FS.stat('/issue/' + n).mtime.getTime(); } catch (e) {}
+      });
+    });
+  }
+
+  // ---- the hook for tests and archives ----------------------------------------------
+  var readyPromise = new Promise(function (resolve) { kv.resolveReady = resolve; });
+  var firstFramePromise = new Promise(function (resolve) { kv.resolveFirstFrame = resolve; });
+  window.kelvarondis = {
+    ready: readyPromise,
+    firstFrame: firstFramePromise,
+    // The displayed 80x25 text segment (4000 bytes), or null in the graphics modes.
+    textScreen: function () {
+      if (!kv.ptr) return null;
+      var mode = HEAPU8[kv.ptr.mode];
+      if (mode !== 3) return null;
+      return HEAPU8.slice(kv.ptr.text, kv.ptr.text + 4000);
+    },
+    mode: function () { return kv.ptr ? HEAPU8[kv.ptr.mode] : null; },
+    // Headless script tokens, fed on the program's clock; resolves once the script is
+    // used up and the program waits for input (or the program has ended).
+    type: function (tokens) {
+      return new Promise(function (resolve) {
+        if (kv.exitCode !== undefined) { resolve(); return; }
+        kv.settled.push(resolve);
+        push([8], String(tokens));
+      });
+    },
+    exitCode: function () { return kv.exitCode; },
+    audioFrames: function () { return kv.audioFrames || 0; },
+    audible: function () { return !!kv.audible; },
+    lastPrint: function () { return kv.lastPrint; },
+    saved: function () { return kv.saving; },
+    fullscreen: toggleFullscreen,
+    screenshot: screenshot,
+  };
+  var button = document.getElementById('kv-fullscreen');
+  if (button) button.addEventListener('click', function () { toggleFullscreen(); stage.focus(); });
+  var shot = document.getElementById('kv-screenshot');
+  if (shot) shot.addEventListener('click', function () { screenshot(); stage.focus(); });
+
+  Module.arguments = config.args || [];
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    addRunDependency('kv-issue');
+    fetchIssue().then(function () { removeRunDependency('kv-issue'); }, function (e) {
+      setStatus('Az újság fájljai nem tölthetők be: ' + e.message);
+      console.error(e);
+    });
+  });
+  Module.print = function (t) { console.log(t); };
+  Module.printErr = function (t) { console.warn(t); };
+  return kv;
+})();

@@ -1,0 +1,326 @@
+// web DIR OUT [--issue=ix|viii] [--intro] [--web-reader=DIR]: the issue as a folder for any
+// static web host, read in the browser by the reader itself (the WebAssembly build): the
+// page, the program's .js and .wasm, and DIR's files under issue/, unchanged, which the
+// page fetches. --intro makes the intro's page instead.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "issues/catalog.h"
+#include "tools/issue_files.h"
+#include "tools/verbs.h"
+
+#ifndef KV_WEB_READER_BUILD
+#define KV_WEB_READER_BUILD ""
+#endif
+
+namespace tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage: kelvarondis-tool web DIR OUT [--issue=ix|viii] [--intro] [--web-reader=DIR]\n";
+// An issue is a floppy's worth of files; far more is not an issue directory.
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+constexpr std::uintmax_t kMaxTotalBytes = 512u << 20;
+constexpr std::size_t kMaxFiles = 10000;
+
+void Complain(const std::string& what) { std::fprintf(stderr, "kelvarondis-tool: web: %s\n", what.c_str()); }
+
+// The prebuilt web reader: --web-reader, else share/kelvarondis/web beside the installed
+// tool, else the source tree's build-web/reader.
+std::string FindWebReader(const std::string& given) {
+  if (!given.empty()) return given;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "kelvarondis" / "web";
+    if (fs::is_directory(installed, ec)) return installed.string();
+  }
+  return KV_WEB_READER_BUILD;
+}
+
+// The bytes of a regular file, opened without following a link and without blocking.
+bool ReadRegular(const fs::path& path, std::string& out, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    error = path.string() + ": not a plain file of at most 64 MiB";
+    return false;
+  }
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path.string() + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > kMaxFileBytes) {
+      ::close(fd);
+      error = path.string() + ": more than 64 MiB";
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+// A new file in the folder being made: created, never opened through something there.
+bool WriteNew(const fs::path& path, const std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot create " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = "cannot write " + path.string() + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// A JSON string, safe inside a <script> element.
+std::string JsonString(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string HtmlText(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+// Whether a file name can go into the page as it is.
+bool ValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+std::string Replace(std::string text, std::string_view key, const std::string& value) {
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+  return text;
+}
+
+struct Listing {
+  std::vector<std::string> files;  // relative, '/'-separated
+  std::uintmax_t bytes = 0;
+};
+
+// DIR's plain files, every level; links and other special files are left out and named.
+bool ListIssue(const fs::path& dir, Listing& out) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
+  if (ec) {
+    Complain(dir.string() + ": " + ec.message());
+    return false;
+  }
+  for (; it != end; it.increment(ec)) {
+    if (ec) {
+      Complain(dir.string() + ": " + ec.message());
+      return false;
+    }
+    const fs::path rel = it->path().lexically_relative(dir);
+    const std::string name = rel.generic_string();
+    const fs::file_status st = it->symlink_status(ec);
+    if (rel.filename().string().front() == '.') {
+      if (fs::is_directory(st)) it.disable_recursion_pending();
+      continue;
+    }
+    if (fs::is_directory(st)) continue;
+    if (!fs::is_regular_file(st)) {
+      Complain(name + ": left out: not a plain file");
+      continue;
+    }
+    if (!ValidUtf8(name)) {
+      Complain(name + ": left out: the name is not UTF-8");
+      continue;
+    }
+    out.bytes += it->file_size(ec);
+    out.files.push_back(name);
+    if (out.files.size() > kMaxFiles || out.bytes > kMaxTotalBytes) {
+      Complain(dir.string() + ": too many files for an issue (at most 10000 files, 512 MiB)");
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Page {
+  std::string program;  // "kelvarondis9"
+  std::string title;    // "Kelvarondis IX"
+};
+
+int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, const Page& page,
+             const std::string& issue_key) {
+  std::string error, text;
+  std::string html_template;
+  if (!ReadRegular(reader / "reader.html", html_template, error)) {
+    Complain("no web reader in " + reader.string() + " (" + error +
+             "); build it with scripts/build-web.sh, or name it with --web-reader=DIR");
+    return 1;
+  }
+  Listing listing;
+  if (!ListIssue(dir, listing)) return 1;
+
+  // Made beside OUT under a new name, then renamed: OUT is whole or not there at all.
+  std::error_code ec;
+  const fs::path parent = out.has_parent_path() ? out.parent_path() : fs::path(".");
+  std::random_device rd;
+  fs::path tmp;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = parent / ("." + out.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
+    if (::mkdir(tmp.c_str(), 0755) == 0) break;
+    if (errno != EEXIST) {
+      Complain("cannot create " + tmp.string() + ": " + std::strerror(errno));
+      return 1;
+    }
+    tmp.clear();
+  }
+  if (tmp.empty()) {
+    Complain("cannot create a folder beside " + out.string());
+    return 1;
+  }
+  auto fail = [&](const std::string& what) {
+    Complain(what);
+    fs::remove_all(tmp, ec);
+    return 1;
+  };
+  for (const char* ext : {".js", ".wasm"}) {
+    const std::string name = page.program + ext;
+    if (!ReadRegular(reader / name, text, error)) return fail("the web reader has no " + name + " (" + error + ")");
+    if (!WriteNew(tmp / name, text, error)) return fail(error);
+  }
+  if (::mkdir((tmp / "issue").c_str(), 0755) != 0) return fail("cannot create " + (tmp / "issue").string());
+  std::string files_json = "[";
+  for (const std::string& rel : listing.files) {
+    if (!ReadRegular(dir / rel, text, error)) return fail(error);
+    const fs::path target = tmp / "issue" / rel;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail("cannot create " + target.parent_path().string() + ": " + ec.message());
+    if (!WriteNew(target, text, error)) return fail(error);
+    if (files_json.size() > 1) files_json += ",";
+    files_json += JsonString(rel);
+  }
+  files_json += "]";
+  const std::string config = "{\"program\":" + JsonString(page.program) + ",\"title\":" + JsonString(page.title) +
+                             ",\"issue\":" + JsonString(issue_key) + ",\"files\":" + files_json + ",\"args\":[]}";
+  std::string html = Replace(html_template, "@CONFIG@", config);
+  html = Replace(html, "@TITLE@", HtmlText(page.title));
+  html = Replace(html, "@PROGRAM@", page.program);
+  if (!WriteNew(tmp / "index.html", html, error)) return fail(error);
+
+  // OUT may be an empty folder (made for the upload, say); anything else stays untouched.
+  const fs::file_status st = fs::symlink_status(out, ec);
+  if (fs::exists(st)) {
+    if (!fs::is_directory(st) || !fs::is_empty(out, ec)) return fail(out.string() + " exists and is not an empty folder");
+    if (::rmdir(out.c_str()) != 0) return fail("cannot replace " + out.string() + ": " + std::strerror(errno));
+  }
+  if (::rename(tmp.c_str(), out.c_str()) != 0) return fail("cannot create " + out.string() + ": " + std::strerror(errno));
+  std::printf("%s: %zu files of the issue, %s\n", out.string().c_str(), listing.files.size(), page.program.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int VerbWeb(const Args& arguments) {
+  Args args = arguments;
+  issues::IssueId id;
+  std::string error;
+  if (!TakeIssueOption(args, id, error)) {
+    std::fprintf(stderr, "kelvarondis-tool: web: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  bool intro = false;
+  std::string reader;
+  Args rest;
+  for (const std::string& a : args) {
+    if (a == "--intro") intro = true;
+    else if (a.rfind("--web-reader=", 0) == 0) reader = a.substr(13);
+    else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "kelvarondis-tool: web: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    } else rest.push_back(a);
+  }
+  if (rest.size() != 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::error_code ec;
+  const fs::path dir = rest[0];
+  if (!fs::is_directory(dir, ec)) {
+    std::fprintf(stderr, "kelvarondis-tool: web: %s is not a directory\n", rest[0].c_str());
+    return 2;
+  }
+  reader = FindWebReader(reader);
+  if (reader.empty()) {
+    Complain("no web reader: build it with scripts/build-web.sh, or name it with --web-reader=DIR");
+    return 1;
+  }
+  Page page;
+  if (intro) page = {"kelvarondis-intro", "Kelvarondis IX intro"};
+  else if (id == issues::IssueId::Viii) page = {"kelvarondis8", "Kelvarondis VIII"};
+  else page = {"kelvarondis9", "Kelvarondis IX"};
+  // The browser keeps this issue's saved settings under the issue folder's own name.
+  fs::path whole = fs::absolute(dir, ec).lexically_normal();
+  if (whole.filename().empty()) whole = whole.parent_path();
+  const std::string key = whole.filename().string() + (intro ? "|intro" : "");
+  return MakeSite(dir, rest[1], reader, page, key.empty() ? page.program : key);
+}
+
+}  // namespace tool
