@@ -23,28 +23,42 @@ command -v emcc >/dev/null || { echo "build-web: emcc is missing (apt-get instal
 cmake -S "$here" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$native" --parallel "$(nproc)" --target kelvarondis-tool kv_fonts kv_sample_issues
 
-# libxmp for the browser, from Debian's source package of the libxmp the native build uses.
-xmp=$web/xmp
-if [[ ! -f $xmp/inst/lib/libxmp.a ]]; then
-  apt_dir=$web/apt
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$xmp"
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-    >"$apt_dir/sources.list"
-  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
-            -o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=/var/lib/dpkg/status"
-            -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
-  apt-get "${apt_opts[@]}" update >/dev/null
-  version=$(dpkg-query -W -f='${source:Version}' libxmp-dev 2>/dev/null || true)
-  rm -rf "$xmp/src"
-  (cd "$xmp" && apt-get "${apt_opts[@]}" source --download-only "libxmp${version:+=$version}" >/dev/null &&
-     dpkg-source -x libxmp_*.dsc src >/dev/null)
-  (cd "$xmp/src" && emconfigure ./configure --disable-shared --enable-static --host=wasm32 --prefix="$xmp/inst" >/dev/null &&
+# libxmp and zlib for the browser, from Debian's source packages of the versions the
+# native build uses, fetched by apt with its own lists under build-web/apt.
+libs=$web/libs
+apt_dir=$web/apt
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
+          -o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=/var/lib/dpkg/status"
+          -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
+fetch_source() {  # PACKAGE BINARY-PACKAGE: unpacked into $web/src/PACKAGE
+  local version
+  if [[ ! -f $apt_dir/lists/.updated ]]; then
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+      >"$apt_dir/sources.list"
+    apt-get "${apt_opts[@]}" update >/dev/null
+    touch "$apt_dir/lists/.updated"
+  fi
+  version=$(dpkg-query -W -f='${source:Version}' "$2" 2>/dev/null || true)
+  rm -rf "$web/src/$1" "$web/src/$1.dl"
+  mkdir -p "$web/src/$1.dl"
+  (cd "$web/src/$1.dl" && apt-get "${apt_opts[@]}" source --download-only "$1${version:+=$version}" >/dev/null &&
+     dpkg-source -x ./*.dsc "$web/src/$1" >/dev/null)
+}
+if [[ ! -f $libs/lib/libxmp.a ]]; then
+  fetch_source libxmp libxmp-dev
+  (cd "$web/src/libxmp" && emconfigure ./configure --disable-shared --enable-static --host=wasm32 --prefix="$libs" >/dev/null &&
      emmake make -j"$(nproc)" >/dev/null && emmake make install >/dev/null)
+fi
+if [[ ! -f $libs/lib/libz.a ]]; then
+  fetch_source zlib zlib1g-dev
+  (cd "$web/src/zlib" && CHOST=wasm32 emconfigure ./configure --static --prefix="$libs" >/dev/null &&
+     emmake make -j"$(nproc)" libz.a >/dev/null && emmake make install >/dev/null)
 fi
 
 # The programs as WebAssembly.
 emcmake cmake -S "$here" -B "$web/cmake" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DKV_NATIVE_BUILD="$native" -DKV_WEB_XMP="$xmp/inst" >/dev/null
+  -DKV_NATIVE_BUILD="$native" -DKV_WEB_LIBS="$libs" >/dev/null
 cmake --build "$web/cmake" --parallel "$(nproc)"
 rm -rf "$web/reader"
 mkdir -p "$web/reader"

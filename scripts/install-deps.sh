@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package of deps/apt-packages.txt that is missing (as root, or through sudo).
+# With a group name (web), the packages of deps/apt-packages-GROUP.txt instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/deps/apt-packages.txt")
+list=$here/deps/apt-packages${1:+-$1}.txt
+mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$list")
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
