@@ -8,6 +8,7 @@
 #include <span>
 
 #include "articles/articles.h"
+#include "articles/line_splitter.h"
 #include "issues/issue_table.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -18,27 +19,24 @@
 namespace articles {
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kCtrlZ = 0x1A;
-
 LineList line_list;
 LineNode filler_line;
 
-// A DOS text file read through a small buffer. A read error counts as the end of the
-// file: the article ends at the line where it happened.
+long ReadDosBlock(void* source, std::span<std::uint8_t> into) {
+  const pc::DosResult r = pc::DosRead(*static_cast<pc::DosHandle*>(source), into);
+  return r.ok() ? static_cast<long>(r.value) : -1;
+}
+
+// A DOS text file read line by line through the article line splitter. A file that cannot
+// be opened reads as an empty text.
 struct TextFile {
   pc::DosHandle handle = -1;
   bool open = false;
-  bool exhausted = false;
-  std::array<std::uint8_t, 16384> buffer{};
-  std::size_t pos = 0;
-  std::size_t count = 0;
+  StoredLineReader lines{ReadDosBlock, &handle};
 
   explicit TextFile(const pc::PString<255>& name) {
     const pc::DosResult r = pc::DosOpenRead(name.view());
     open = r.ok();
-    exhausted = !open;
     if (open) handle = static_cast<pc::DosHandle>(r.value);
   }
   ~TextFile() {
@@ -47,51 +45,14 @@ struct TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // The next byte without taking it; false at the end of the file.
-  bool Peek(std::uint8_t& byte) {
-    if (pos == count && !exhausted) {
-      const pc::DosResult r = pc::DosRead(handle, buffer);
-      pos = 0;
-      count = r.ok() ? r.value : 0;
-      if (count == 0) exhausted = true;
-    }
-    if (pos == count) return false;
-    byte = buffer[pos];
-    return true;
-  }
-  void Take() { ++pos; }
-
-  // The end of the text: no more bytes, or the next byte is Ctrl-Z.
-  bool AtEnd() {
-    std::uint8_t b = 0;
-    return !Peek(b) || b == kCtrlZ;
-  }
-
-  // One line up to its end; only its first 255 bytes are kept. A line feed right after
-  // the carriage return belongs to the line end; Ctrl-Z is left in place, so the text
-  // ends there. The buffer is searched for the line's end a block at a time.
+  bool AtEnd() { return !open || lines.AtEnd(); }
+  // One line up to its end; only its first 255 bytes are kept.
   void ReadLine(pc::PString<255>& line) {
     line.length = 0;
-    std::uint8_t b = 0;
-    while (Peek(b)) {
-      const std::uint8_t* const start = buffer.data() + pos;
-      const std::uint8_t* const stop = buffer.data() + count;
-      // The first carriage return, and a Ctrl-Z before it.
-      const void* cr = std::memchr(start, kCarriageReturn, static_cast<std::size_t>(stop - start));
-      const std::uint8_t* end = cr != nullptr ? static_cast<const std::uint8_t*>(cr) : stop;
-      if (const void* z = std::memchr(start, kCtrlZ, static_cast<std::size_t>(end - start)); z != nullptr)
-        end = static_cast<const std::uint8_t*>(z);
-      const auto run = static_cast<std::size_t>(end - start);
-      const std::size_t room = line.capacity() - line.length;
-      std::copy_n(start, std::min(run, room), line.chars.begin() + line.length);
-      line.length = static_cast<std::uint8_t>(line.length + std::min(run, room));
-      pos += run;
-      if (end == stop) continue;  // the line goes on in the next block
-      if (*end == kCtrlZ) return;
-      Take();  // the carriage return
-      if (Peek(b) && b == kLineFeed) Take();
-      return;
-    }
+    if (!open) return;
+    std::size_t kept = 0;
+    lines.ReadLine(std::span<std::uint8_t>(line.chars.data(), line.capacity()), kept);
+    line.length = static_cast<std::uint8_t>(kept);
   }
 };
 

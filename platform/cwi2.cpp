@@ -70,10 +70,8 @@ std::string ToUtf8By(std::string_view cwi, const std::array<char32_t, 256>& tabl
   for (char c : cwi) AppendUtf8(out, table[static_cast<unsigned char>(c)]);
   return out;
 }
+}  // namespace
 
-// Decodes one UTF-8 sequence at `i`; returns the code point and advances `i`, or returns
-// nothing on bad UTF-8 (stray continuation, truncation, overlong form, surrogate, beyond
-// U+10FFFF).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
   auto b = static_cast<unsigned char>(s[i]);
   char32_t cp;
@@ -94,7 +92,6 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
   i += extra + 1;
   return cp;
 }
-}  // namespace
 
 std::string ToUtf8(std::string_view cwi) { return ToUtf8By(cwi, kToUnicode); }
 std::string ToUtf8Glyphs(std::string_view cwi) { return ToUtf8By(cwi, kGlyphs); }

@@ -32,6 +32,10 @@ void AppendUtf8(std::string& out, char32_t cp);
 // UTF-8 -> CWI-2. On a character outside CWI-2 or bad UTF-8 returns nullopt and sets
 // *bad_offset to the byte offset of the offending character.
 std::optional<std::string> FromUtf8(std::string_view utf8, std::size_t* bad_offset = nullptr);
+// One code point from `s` at byte `i`, which it moves past the character; nothing (and `i`
+// unmoved) on bad UTF-8: a stray continuation, truncation, overlong form, surrogate or a
+// value beyond U+10FFFF.
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i);
 
 // ---- compile-time conversion -------------------------------------------------------
 
