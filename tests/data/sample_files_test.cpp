@@ -1,10 +1,8 @@
-// The pictures and music made at build time, the PCX writer, and the tool's pcx and png.
+// The pictures and music made at build time, and the PCX encoder.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <xmp.h>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +10,7 @@
 #include "pictures/pcx_decoder.h"
 #include "tests/pictures/pcx_fixture.h"
 #include "tests/support/machine_fixture.h"
-#include "tools/gen/samples/pcx_writer.h"
+#include "pictures/pcx_encoder.h"
 
 namespace {
 
@@ -106,7 +104,7 @@ TEST(SampleGenerator, MakesTheSameBytesEveryRun) {
   EXPECT_EQ(kvtest::ReadFile(b + "/ZELMORI.MOD"), kvtest::ReadFile(Built("issue-viii/ZELMORI.MOD")));
 }
 
-TEST(PcxWriter, RoundTripsThroughTheShowsDecoder) {
+TEST(PcxEncoder, RoundTripsThroughTheShowsDecoder) {
   std::vector<std::uint8_t> pixels(64000);
   for (int i = 0; i < 64000; ++i) {
     int x = i % 320, y = i / 320;
@@ -115,77 +113,13 @@ TEST(PcxWriter, RoundTripsThroughTheShowsDecoder) {
   }
   std::array<std::uint8_t, 768> palette{};
   for (int i = 0; i < 768; ++i) palette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 5);
-  Bytes file = pcxout::EncodePcx(pixels, palette);
+  Bytes file = pictures::EncodePcx(pixels, palette);
   Picture p;
   p.has_palette = pictures::DecodePcxFile(file, p.screen, p.palette);
   EXPECT_EQ(p.screen, pixels);
   ASSERT_TRUE(p.has_palette);
   EXPECT_TRUE(std::equal(palette.begin(), palette.end(), p.palette.begin()));
   EXPECT_EQ(file[file.size() - 769], 0x0C);
-}
-
-bool WritePng(const std::string& path, int w, int h, const std::vector<std::uint8_t>& rgb) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
-TEST(ToolPictures, PngAndBack) {
-  std::string dir = kvtest::ScratchDir("tool-pictures");
-  auto r = kvtest::RunProgram("tools/kelvarondis-tool", {"png", Built("issue-ix/GFX/GFX8.PCX"), dir + "/g8.png"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  r = kvtest::RunProgram("tools/kelvarondis-tool", {"pcx", dir + "/g8.png", dir + "/G8.PCX"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  Picture original = DecodeFile(Built("issue-ix/GFX/GFX8.PCX")), back = DecodeFile(dir + "/G8.PCX");
-  ASSERT_TRUE(back.has_palette);
-  // A picture of at most 256 colours comes back with (nearly) the same colours.
-  int far = 0;
-  for (std::size_t i = 0; i < 64000; ++i)
-    for (int c = 0; c < 3; ++c) {
-      int a = original.palette[original.screen[i] * 3u + static_cast<unsigned>(c)];
-      int b = back.palette[back.screen[i] * 3u + static_cast<unsigned>(c)];
-      far += std::abs(a - b) > 12;
-    }
-  EXPECT_LT(far, 640) << "components that changed by more than 12";
-}
-
-TEST(ToolPictures, OtherSizesAreScaledToFitAndPaddedWithBlack) {
-  std::string dir = kvtest::ScratchDir("tool-pictures-fit");
-  // 160 x 50, red: twice as large it is 320 x 100, centred between black bands of 50 rows.
-  std::vector<std::uint8_t> red(160 * 50 * 3);
-  for (std::size_t i = 0; i < red.size(); i += 3) red[i] = 255;
-  ASSERT_TRUE(WritePng(dir + "/red.png", 160, 50, red));
-  auto r = kvtest::RunProgram("tools/kelvarondis-tool", {"pcx", dir + "/red.png", dir + "/RED.PCX"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  Picture p = DecodeFile(dir + "/RED.PCX");
-  auto colour = [&](int row, int col) {
-    std::uint8_t c = p.screen[static_cast<std::size_t>(row) * 320 + static_cast<std::size_t>(col)];
-    return std::array<int, 3>{p.palette[c * 3u], p.palette[c * 3u + 1], p.palette[c * 3u + 2]};
-  };
-  EXPECT_EQ(colour(0, 0), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(colour(49, 160), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(colour(50, 0), (std::array<int, 3>{255, 0, 0}));
-  EXPECT_EQ(colour(149, 319), (std::array<int, 3>{255, 0, 0}));
-  EXPECT_EQ(colour(150, 10), (std::array<int, 3>{0, 0, 0}));
-}
-
-TEST(ToolPictures, Failures) {
-  std::string dir = kvtest::ScratchDir("tool-pictures-bad");
-  kvtest::WriteFile(dir + "/not.png", "no picture here");
-  struct Case {
-    std::vector<std::string> args;
-  };
-  for (const Case& c : {Case{{"pcx", dir + "/missing.png", dir + "/X.PCX"}}, Case{{"pcx", dir + "/not.png", dir + "/X.PCX"}},
-                        Case{{"png", dir + "/missing.pcx", dir + "/x.png"}}, Case{{"pcx", dir + "/not.png"}},
-                        Case{{"png"}}}) {
-    auto r = kvtest::RunProgram("tools/kelvarondis-tool", c.args);
-    EXPECT_EQ(r.exit_code, 1) << c.args[0];
-    EXPECT_FALSE(r.err.empty());
-  }
 }
 
 }  // namespace

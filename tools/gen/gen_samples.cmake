@@ -7,3 +7,4 @@ add_executable(kv_gen_samples
   ${CMAKE_CURRENT_LIST_DIR}/samples/pictures.cpp)
 target_include_directories(kv_gen_samples PRIVATE ${CMAKE_SOURCE_DIR})
 kv_project_target(kv_gen_samples)
+target_link_libraries(kv_gen_samples PRIVATE kv_pictures)

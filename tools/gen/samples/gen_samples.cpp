@@ -9,7 +9,7 @@
 
 #include "tools/gen/samples/canvas.h"
 #include "tools/gen/samples/music.h"
-#include "tools/gen/samples/pcx_writer.h"
+#include "pictures/pcx_encoder.h"
 #include "tools/gen/samples/pictures.h"
 
 namespace {
@@ -27,7 +27,7 @@ bool WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 
 std::vector<std::uint8_t> Picture(const samples::Canvas& canvas) {
   samples::Indexed indexed = samples::Quantise(canvas);
-  return pcxout::EncodePcx(indexed.pixels, indexed.palette);
+  return pictures::EncodePcx(indexed.pixels, indexed.palette);
 }
 
 // The intro's picture: colour 0 black for the band, and colour 7 left to the scroller,
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> IntroPicture() {
   samples::Indexed indexed =
       samples::Quantise(samples::PaintIntroFractal(), {{0, samples::Rgb{0, 0, 0}}, {7, samples::Rgb{0, 1, 0}}});
   for (std::size_t i = 182 * samples::kW; i < indexed.pixels.size(); ++i) indexed.pixels[i] = 0;
-  return pcxout::EncodePcx(indexed.pixels, indexed.palette);
+  return pictures::EncodePcx(indexed.pixels, indexed.palette);
 }
 
 }  // namespace
