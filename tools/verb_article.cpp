@@ -2,20 +2,20 @@
 //
 // An article file is DOS text: each line is the displayed line written backwards, every
 // character replaced by its stored byte, and ended by CR LF. The encoder checks the whole
-// text before it writes anything, so a refused text leaves no output file.
+// text before it writes anything, so a refused text leaves no output file; it names every
+// character it cannot store. The decoder reads the file line by line as the loader does.
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "articles/articles.h"
+#include "articles/line_splitter.h"
 #include "platform/cwi2.h"
+#include "tools/file_kinds.h"
+#include "tools/tool_io.h"
 #include "tools/verbs.h"
 
 namespace tool {
@@ -23,81 +23,67 @@ namespace {
 
 constexpr std::size_t kShownColumns = 80;
 constexpr std::size_t kReadBytes = 255;  // the reader reads no more of a stored line
+// The largest text encode reads: more than the reader's 32767 lines of 80 characters
+// can take in any encoding.
+constexpr std::uint64_t kMaxTextBytes = 16u << 20;
+// decode gives a stored line whole up to this length, and says so beyond it.
+constexpr std::size_t kMaxDecodedLine = 1u << 20;
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// The usual characters of a word processor that CWI-2 lacks, and what to write instead.
+struct Suggestion {
+  char32_t cp;
+  const char* instead;
+};
+constexpr Suggestion kSuggestions[] = {
+    {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""}, {0x00AB, "\""}, {0x00BB, "\""},
+    {0x2018, "'"},   {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},  {0x2032, "'"},  {0x2033, "\""},
+    {0x2013, "-"},   {0x2014, "-"},   {0x2010, "-"},   {0x2011, "-"},  {0x2212, "-"},  {0x2026, "..."},
+    {0x00A0, " "},   {0x202F, " "},   {0x2009, " "},   {0x2002, " "},  {0x2003, " "},
+};
+
+const char* SuggestionFor(char32_t cp) {
+  for (const Suggestion& s : kSuggestions)
+    if (s.cp == cp) return s.instead;
+  return nullptr;
 }
 
-// Written aside and renamed into place, so a failed write leaves no half file.
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot create " + temp;
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      error = "cannot write " + temp;
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
-
-// The number of UTF-8 characters in the first `bytes` bytes, plus one: a 1-based column.
-std::size_t ColumnAt(std::string_view utf8, std::size_t bytes) {
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < bytes && i < utf8.size(); ++i)
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++column;
-  return column;
-}
-
-// U+XXXX of the UTF-8 character that starts at `offset`.
-std::string CodePointAt(std::string_view utf8, std::size_t offset) {
-  std::size_t end = offset + 1;
-  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-  char32_t cp = 0;
-  const auto lead = static_cast<unsigned char>(utf8[offset]);
-  const std::size_t n = end - offset;
-  if (n == 1) cp = lead;
-  else if (n == 2 && (lead & 0xE0) == 0xC0) cp = lead & 0x1F;
-  else if (n == 3 && (lead & 0xF0) == 0xE0) cp = lead & 0x0F;
-  else if (n == 4 && (lead & 0xF8) == 0xF0) cp = lead & 0x07;
-  else return "invalid UTF-8";
-  for (std::size_t i = offset + 1; i < end; ++i) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+std::string CodePoint(char32_t cp) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
   return buf;
 }
 
-struct EncodeFailure {
-  std::size_t line = 0;
-  std::size_t column = 0;  // 0: the whole line
-  std::string what;
+// "U+201C “": the character itself only when it prints (never a control code).
+std::string NameCharacter(char32_t cp) {
+  std::string s = CodePoint(cp);
+  if (cp >= 0xA0 && cp != 0x2028 && cp != 0x2029 && !(cp >= 0xFFF9 && cp <= 0xFFFB) && cp != 0xFEFF) {
+    s += " \xE2\x80\x98";
+    cwi2::AppendUtf8(s, cp);
+    s += "\xE2\x80\x99";
+  }
+  return s;
+}
+
+struct EncodeResult {
+  std::string article;
+  int problems = 0;
+  int replaced = 0;
 };
 
-// The article file for a UTF-8 text, or the first reason it cannot be one.
-std::optional<std::string> EncodeText(std::string_view text, EncodeFailure& failure) {
+void Problem(EncodeResult& r, const std::string& path, std::size_t line, std::size_t column, const std::string& what) {
+  ++r.problems;
+  std::string where = "line " + std::to_string(line);
+  if (column != 0) where += ", column " + std::to_string(column);
+  Say(path, where + ": " + what);
+}
+
+// The article file for a UTF-8 text; every reason it cannot be one is said.
+EncodeResult EncodeText(std::string_view text, const std::string& path, bool replace) {
+  EncodeResult r;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark
   const auto& encode = articles::LineEncodingTable();
-  std::string out;
   std::size_t line_number = 0;
+  std::string cwi;
   while (!text.empty()) {
     ++line_number;
     const std::size_t lf = text.find('\n');
@@ -105,154 +91,171 @@ std::optional<std::string> EncodeText(std::string_view text, EncodeFailure& fail
     const bool ended = lf != std::string_view::npos;
     text.remove_prefix(ended ? lf + 1 : text.size());
     if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF source
-    failure.line = line_number;
-    if (const std::size_t cr = line.find('\r'); cr != std::string_view::npos) {
-      failure.column = ColumnAt(line, cr);
-      failure.what = "a carriage return inside a line";
-      return std::nullopt;
-    }
-    std::size_t bad = 0;
-    const std::optional<std::string> cwi = cwi2::FromUtf8(line, &bad);
-    if (!cwi) {
-      failure.column = ColumnAt(line, bad);
-      failure.what = CodePointAt(line, bad) + " is not a CWI-2 character";
-      return std::nullopt;
-    }
-    for (std::size_t i = 0; i < cwi->size(); ++i) {
-      if (!articles::IsStorableCharacter(static_cast<std::uint8_t>((*cwi)[i]))) {
+    cwi.clear();
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      ++column;
+      const std::size_t at = i;
+      const std::optional<char32_t> cp = cwi2::DecodeUtf8(line, i);
+      if (!cp) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "character %02Xh cannot be stored in an article",
-                      static_cast<unsigned>(static_cast<std::uint8_t>((*cwi)[i])));
-        failure.column = i + 1;
-        failure.what = buf;
-        return std::nullopt;
+        std::snprintf(buf, sizeof buf, "invalid UTF-8 (byte %02Xh)", static_cast<unsigned>(static_cast<unsigned char>(line[at])));
+        Problem(r, path, line_number, column, buf);
+        i = at + 1;
+        continue;
       }
+      if (*cp == '\r') {
+        Problem(r, path, line_number, column, "a carriage return inside a line");
+        continue;
+      }
+      const std::optional<std::uint8_t> byte = cwi2::FromUnicode(*cp);
+      if (!byte) {
+        const char* instead = SuggestionFor(*cp);
+        if (instead != nullptr && replace) {
+          cwi += instead;
+          ++r.replaced;
+          continue;
+        }
+        std::string what = NameCharacter(*cp) + " is not a CWI-2 character";
+        if (instead != nullptr)
+          what += std::string("; write ") + (instead[0] == ' ' ? "a space" : std::string("\xE2\x80\x98") + instead + "\xE2\x80\x99") +
+                  " instead (--replace does)";
+        Problem(r, path, line_number, column, what);
+        continue;
+      }
+      if (!articles::IsStorableCharacter(*byte)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "character %02Xh cannot be stored in an article", static_cast<unsigned>(*byte));
+        Problem(r, path, line_number, column, buf);
+        continue;
+      }
+      cwi.push_back(static_cast<char>(*byte));
     }
-    if (cwi->size() > kShownColumns) {
-      failure.column = 0;
-      failure.what = "the line has " + std::to_string(cwi->size()) + " characters; the reader shows only " +
-                     std::to_string(kShownColumns);
-      return std::nullopt;
+    if (cwi.size() > kShownColumns)
+      Problem(r, path, line_number, 0,
+              "the line has " + std::to_string(cwi.size()) + " characters; the reader shows only " +
+                  std::to_string(kShownColumns));
+    if (r.problems == 0) {
+      for (std::size_t i = cwi.size(); i-- > 0;)
+        r.article.push_back(static_cast<char>(encode[static_cast<std::uint8_t>(cwi[i])]));
+      // A text without a final line end keeps that form, so decoding gives it back exactly.
+      if (ended) r.article += "\r\n";
     }
-    for (std::size_t i = cwi->size(); i-- > 0;)
-      out.push_back(static_cast<char>(encode[static_cast<std::uint8_t>((*cwi)[i])]));
-    // A text without a final line end keeps that form, so decoding gives it back exactly.
-    if (ended) out += "\r\n";
   }
   if (line_number > static_cast<std::size_t>(articles::kMaxArticleLines)) {
-    failure.line = 0;
-    failure.what = "the text has " + std::to_string(line_number) + " lines; the reader reads at most " +
-                   std::to_string(articles::kMaxArticleLines);
-    return std::nullopt;
+    ++r.problems;
+    Say(path, "the text has " + std::to_string(line_number) + " lines; the reader reads at most " +
+                  std::to_string(articles::kMaxArticleLines));
   }
-  return out;
+  return r;
 }
 
 // Displayed CWI-2 to UTF-8. The two codes that would break the text's lines apart (0Ah,
-// 0Dh) are written as their screen glyphs, as the reader shows them.
-void AppendShown(std::string& out, std::uint8_t ch) {
-  if (ch == '\n' || ch == '\r')
+// 0Dh) are written as their screen glyphs, as the reader shows them; on a terminal every
+// control code is, so that no article can send the terminal a command.
+void AppendShown(std::string& out, std::uint8_t ch, bool glyphs) {
+  if (ch == '\n' || ch == '\r' || (glyphs && (ch < 0x20 || ch == 0x7F)))
     cwi2::AppendUtf8(out, cwi2::kGlyphs[ch]);
   else
     cwi2::AppendUtf8(out, cwi2::kToUnicode[ch]);
 }
 
-// The text of an article file, by the reader's rules for DOS text: CR ends a line, a LF
-// right after it belongs to the line end, Ctrl-Z ends the text. Lines are given whole;
-// `warnings` names those the reader would cut.
-std::string DecodeFile(std::string_view bytes, std::vector<std::string>& warnings) {
-  const auto& decode = articles::LineDecodingTable();
-  const std::size_t ctrl_z = bytes.find('\x1A');
-  if (ctrl_z != std::string_view::npos) bytes = bytes.substr(0, ctrl_z);
-  std::string out;
-  std::size_t line_number = 0;
-  while (!bytes.empty()) {
-    ++line_number;
-    const std::size_t cr = bytes.find('\r');
-    const std::string_view stored = bytes.substr(0, cr);
-    const bool ended = cr != std::string_view::npos;
-    bytes.remove_prefix(ended ? cr + 1 : bytes.size());
-    if (ended && !bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);
-    for (std::size_t i = stored.size(); i-- > 0;) AppendShown(out, decode[static_cast<std::uint8_t>(stored[i])]);
-    if (stored.size() > kReadBytes)
-      warnings.push_back("line " + std::to_string(line_number) + ": " + std::to_string(stored.size()) +
-                         " stored bytes; the reader reads only the first " + std::to_string(kReadBytes));
-    else if (stored.size() > kShownColumns)
-      warnings.push_back("line " + std::to_string(line_number) + ": " + std::to_string(stored.size()) +
-                         " characters; the reader shows only the first " + std::to_string(kShownColumns));
-    if (ended) out.push_back('\n');
+// The bytes the kind check looked at, then the rest of the input.
+struct ArticleSource {
+  Input* input;
+  std::string head;
+  std::size_t head_pos = 0;
+  std::string error;
+};
+
+long ReadArticleBlock(void* source, std::span<std::uint8_t> into) {
+  auto& s = *static_cast<ArticleSource*>(source);
+  if (s.head_pos < s.head.size()) {
+    const std::size_t n = std::min(into.size(), s.head.size() - s.head_pos);
+    std::copy_n(s.head.data() + s.head_pos, n, into.data());
+    s.head_pos += n;
+    return static_cast<long>(n);
   }
-  if (line_number > static_cast<std::size_t>(articles::kMaxArticleLines))
-    warnings.push_back(std::to_string(line_number) + " lines; the reader reads only the first " +
-                       std::to_string(articles::kMaxArticleLines));
-  return out;
+  return s.input->Read(into, s.error);
 }
-
-int Usage(const char* usage) {
-  std::fprintf(stderr, "Usage: kelvarondis-tool %s\n", usage);
-  return 2;
-}
-
-bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 }  // namespace
 
-int VerbEncode(const Args& args) {
-  constexpr const char* kUsage = "encode IN.txt OUT.DAT";
-  if (args.size() != 2 || LooksLikeOption(args[0]) || LooksLikeOption(args[1])) return Usage(kUsage);
-  const std::optional<std::string> text = ReadWholeFile(args[0]);
-  if (!text) {
-    std::fprintf(stderr, "kelvarondis-tool: encode: cannot read %s\n", args[0].c_str());
-    return 1;
-  }
-  EncodeFailure failure;
-  const std::optional<std::string> article = EncodeText(*text, failure);
-  if (!article) {
-    if (failure.line == 0)
-      std::fprintf(stderr, "kelvarondis-tool: encode: %s: %s\n", args[0].c_str(), failure.what.c_str());
-    else if (failure.column == 0)
-      std::fprintf(stderr, "kelvarondis-tool: encode: %s: line %zu: %s\n", args[0].c_str(), failure.line,
-                   failure.what.c_str());
-    else
-      std::fprintf(stderr, "kelvarondis-tool: encode: %s: line %zu, column %zu: %s\n", args[0].c_str(),
-                   failure.line, failure.column, failure.what.c_str());
-    return 1;
-  }
-  std::string error;
-  if (!WriteWholeFile(args[1], *article, error)) {
-    std::fprintf(stderr, "kelvarondis-tool: encode: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+int VerbEncode(const Args& arguments) {
+  Arguments args = SplitArguments(arguments);
+  const bool replace = args.TakeFlag("--replace");
+  if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
+  if (args.operands.size() != 2) return UsageError("IN.txt and OUT.DAT are needed");
+  const std::string& in_path = args.operands[0];
+  const std::string& out_path = args.operands[1];
+  std::string text, error;
+  if (!ReadInput(in_path, kMaxTextBytes, text, error)) return Fail(in_path, error);
+  if (const char* kind = PictureKind(text)) return Fail(in_path, std::string("this is ") + kind + ", not a text");
+  const EncodeResult r = EncodeText(text, in_path, replace);
+  if (r.problems > 0)
+    return Fail(in_path, std::to_string(r.problems) + (r.problems == 1 ? " problem" : " problems") +
+                             "; nothing was written");
+  if (!WriteOutput(out_path, r.article, error)) return Fail(out_path, error);
+  if (r.replaced > 0)
+    Say(in_path, std::to_string(r.replaced) + (r.replaced == 1 ? " character" : " characters") +
+                     " replaced by their CWI-2 forms");
+  return kExitOk;
 }
 
-int VerbDecode(const Args& args) {
-  constexpr const char* kUsage = "decode IN.DAT [OUT.txt]";
-  if (args.empty() || args.size() > 2) return Usage(kUsage);
-  for (const std::string& a : args)
-    if (LooksLikeOption(a)) return Usage(kUsage);
-  const std::optional<std::string> bytes = ReadWholeFile(args[0]);
-  if (!bytes) {
-    std::fprintf(stderr, "kelvarondis-tool: decode: cannot read %s\n", args[0].c_str());
-    return 1;
-  }
-  std::vector<std::string> warnings;
-  const std::string text = DecodeFile(*bytes, warnings);
-  for (const std::string& w : warnings)
-    std::fprintf(stderr, "kelvarondis-tool: decode: %s: warning: %s\n", args[0].c_str(), w.c_str());
-  if (args.size() == 1) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "kelvarondis-tool: decode: cannot write to standard output\n");
-      return 1;
-    }
-    return 0;
-  }
+int VerbDecode(const Args& arguments) {
+  Arguments args = SplitArguments(arguments);
+  const bool raw = args.TakeFlag("--raw");
+  if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
+  if (args.operands.empty() || args.operands.size() > 2) return UsageError("IN.DAT is needed, and at most OUT.txt");
+  const std::string& in_path = args.operands[0];
+  const std::string out_path = args.operands.size() == 2 ? args.operands[1] : "-";
+  const std::string out_name = out_path == "-" ? "standard output" : out_path;
+
+  Input input;
+  ArticleSource source{&input, {}, 0, {}};
   std::string error;
-  if (!WriteWholeFile(args[1], text, error)) {
-    std::fprintf(stderr, "kelvarondis-tool: decode: %s\n", error.c_str());
-    return 1;
+  if (!input.Open(in_path, error)) return Fail(in_path, error);
+  source.head.resize(kKindHeadBytes);
+  const long got = input.ReadFull(std::span(reinterpret_cast<std::uint8_t*>(source.head.data()), source.head.size()), error);
+  if (got < 0) return Fail(in_path, error);
+  source.head.resize(static_cast<std::size_t>(got));
+  if (const char* kind = PictureKind(source.head))
+    return Fail(in_path, std::string("this is ") + kind + ", not an article file");
+
+  Output out;
+  if (!out.Open(out_path, error)) return Fail(out_name, error);
+  const bool glyphs = !raw && out.IsTerminal();
+  const auto& decode = articles::LineDecodingTable();
+  articles::StoredLineReader lines(ReadArticleBlock, &source);
+  std::vector<std::uint8_t> stored(kMaxDecodedLine);
+  std::string text;
+  std::size_t line_number = 0;
+  while (!lines.AtEnd()) {
+    ++line_number;
+    std::size_t kept = 0;
+    const std::size_t length = lines.ReadLine(stored, kept);
+    for (std::size_t i = kept; i-- > 0;) AppendShown(text, decode[stored[i]], glyphs);
+    const std::string where = "line " + std::to_string(line_number) + ": ";
+    if (length > kept)
+      Say(in_path, where + std::to_string(length) + " stored bytes; decoded are only the first " + std::to_string(kept));
+    if (length > kReadBytes)
+      Say(in_path, "warning: " + where + std::to_string(length) + " stored bytes; the reader reads only the first " +
+                       std::to_string(kReadBytes));
+    else if (length > kShownColumns)
+      Say(in_path, "warning: " + where + std::to_string(length) + " characters; the reader shows only the first " +
+                       std::to_string(kShownColumns));
+    if (lines.line_ended()) text.push_back('\n');
+    if (text.size() >= 65536) {
+      if (!out.Write(text, error)) return Fail(out_name, error);
+      text.clear();
+    }
   }
-  return 0;
+  if (lines.failed()) return Fail(in_path, source.error);
+  if (line_number > static_cast<std::size_t>(articles::kMaxArticleLines))
+    Say(in_path, "warning: " + std::to_string(line_number) + " lines; the reader reads only the first " +
+                     std::to_string(articles::kMaxArticleLines));
+  if (!out.Write(text, error) || !out.Finish(error)) return Fail(out_name, error);
+  return kExitOk;
 }
 
 }  // namespace tool

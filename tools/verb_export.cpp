@@ -1,10 +1,21 @@
 // export DIR OUT [--issue=ix|viii]: the whole issue as a static web site that a browser
 // opens from disk: the menus as nested lists with their exact titles, every article as
 // coloured text the way the viewer shows it (one colour-table attribute per character),
-// with a plain-text copy beside it, every picture as PNG, and an index page.
+// with a plain-text copy beside it, every picture as PNG shown at the screen's 4:3, the
+// intro's picture and music, previous and next links in the menus' reading order, and a
+// search over every article.
+//
+// Every file is checked as check checks it first, and reported the same way; a file with
+// errors is not published, its entry shows a placeholder. Only files inside DIR are read.
+// Everything in OUT is written as every output of the tool is: a link met there is
+// replaced, never followed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,32 +24,47 @@
 #include "hosts/render/render.h"
 #include "issues/issue_table.h"
 #include "platform/cwi2.h"
-#include "platform/pstring.h"
 #include "settings/settings.h"
 #include "tools/issue_files.h"
+#include "tools/module_audio.h"
+#include "tools/site_search.h"
+#include "tools/tool_io.h"
 #include "tools/verbs.h"
 
 namespace tool {
+
+bool EncodePngBytes(int width, int height, const std::vector<std::uint8_t>& rgb, std::string& png, std::string& error);
+
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr std::size_t kSettingsBytes = 266;
+// The menu the reader starts in.
+constexpr std::uint8_t kRootMenu = 1;
 // Blinking characters show for 16 frames and hide for 16 of the 70 Hz display.
 constexpr double kBlinkPeriodSeconds = 2.0 * render::kBlinkHalfPeriodFrames / pc::kRetraceHz;
 
 struct Site {
-  fs::path out;
+  std::string out;  // with a trailing "/"
   const issues::IssueCatalog* catalog = nullptr;
   std::vector<issues::IssueRow> rows;
   std::string issue_name;  // UTF-8
   bool mono = false;
   std::set<std::string> used_names;
-  int missing = 0;
+  std::set<std::string> broken;  // DOS names of files with errors, upper case
+  Report* report = nullptr;
   bool write_failed = false;
+  std::vector<SearchDocument> search;
 };
 
-void Complain(const std::string& what) { std::fprintf(stderr, "kelvarondis-tool: export: %s\n", what.c_str()); }
+std::string Upper(std::string_view dos_name) {
+  std::string s(dos_name);
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+  }
+  return s;
+}
+
+bool IsBroken(const Site& site, std::string_view dos_name) { return site.broken.count(Upper(dos_name)) != 0; }
 
 std::string Escape(std::string_view text) {
   std::string out;
@@ -56,15 +82,34 @@ std::string Escape(std::string_view text) {
   return out;
 }
 
-std::string TitleHtml(const issues::IssueRow& row) { return Escape(cwi2::ToUtf8Glyphs(row.title.view())); }
+std::string TitleText(const issues::IssueRow& row) { return cwi2::ToUtf8Glyphs(row.title.view()); }
+std::string TitleHtml(const issues::IssueRow& row) { return Escape(TitleText(row)); }
 
-bool WriteBytes(Site& site, const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    Complain("cannot write " + path.string());
+void WriteSiteFile(Site& site, const std::string& name, std::string_view bytes) {
+  std::string error;
+  if (!WriteOutput(site.out + name, bytes, error)) {
+    Say(site.out + name, error);
     site.write_failed = true;
+  }
+}
+
+// A folder of the site: made when missing; a link or a file in its place is replaced by
+// a new folder, so nothing is written through it.
+bool MakeSiteFolder(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    if (S_ISLNK(st.st_mode) && ::unlink(path.c_str()) != 0) {
+      error = std::string("cannot replace the link: ") + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      error = "not a directory";
+      return false;
+    }
+  }
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = std::string("cannot make the directory: ") + std::strerror(errno);
     return false;
   }
   return true;
@@ -72,16 +117,17 @@ bool WriteBytes(Site& site, const fs::path& path, std::string_view bytes) {
 
 // A file name for the site from a DOS name: its last part without the extension, in
 // small letters, anything but letters and digits as "_", made unique.
-std::string SiteName(Site& site, std::string_view dos_name, const char* prefix) {
+std::string SiteName(Site& site, std::string_view dos_name) {
   std::string_view base = dos_name;
   if (const auto slash = base.find_last_of("\\/"); slash != std::string_view::npos) base.remove_prefix(slash + 1);
   if (const auto dot = base.rfind('.'); dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
-  std::string name = prefix;
+  std::string name;
   for (char c : base) {
     if (c >= 'A' && c <= 'Z') name += static_cast<char>(c - 'A' + 'a');
     else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
     else name += '_';
   }
+  if (name.empty()) name = "_";
   std::string unique = name;
   for (int n = 2; site.used_names.count(unique) != 0; ++n) unique = name + "-" + std::to_string(n);
   site.used_names.insert(unique);
@@ -93,24 +139,17 @@ std::string SiteName(Site& site, std::string_view dos_name, const char* prefix) 
 // The settings file of DIR read field by field as the reader reads it: a whole file gives
 // its colour table; a short one fails, and the defaults are built for the screen mode it
 // reached. Without a file the colour scheme's defaults.
-void TakeDisplaySettings(Site& site) {
+void TakeDisplaySettings(Site& site, const std::string& bytes) {
   settings::DisplaySettings& s = settings::Settings();
   s = settings::DisplaySettings{};
   s.screen_mode = settings::kModeColour;
-  bool complete = false;
-  const std::string path = FindIssueFile(site.catalog->settings_file);
-  if (!path.empty()) {
-    if (const auto bytes = ReadHostFile(path)) {
-      const std::size_t n = bytes->size();
-      for (std::size_t i = 0; i < s.colours.size() && i < n; ++i) s.colours[i] = (*bytes)[i];
-      if (n > 262) s.screen_mode = (*bytes)[262];
-      if (n > 263) s.highlight_mask = (*bytes)[263];
-      if (n > 264) s.menu_alignment = (*bytes)[264];
-      if (n > 265) s.backdrop_style = (*bytes)[265];
-      complete = n >= kSettingsBytes;
-    }
-  }
-  if (!complete) settings::BuildDefaultColours();
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < s.colours.size() && i < n; ++i) s.colours[i] = static_cast<std::uint8_t>(bytes[i]);
+  if (n > 262) s.screen_mode = static_cast<std::uint8_t>(bytes[262]);
+  if (n > 263) s.highlight_mask = static_cast<std::uint8_t>(bytes[263]);
+  if (n > 264) s.menu_alignment = static_cast<std::uint8_t>(bytes[264]);
+  if (n > 265) s.backdrop_style = static_cast<std::uint8_t>(bytes[265]);
+  if (n < kSettingsBytes) settings::BuildDefaultColours();
   site.mono = s.screen_mode != settings::kModeColour;
 }
 
@@ -125,16 +164,26 @@ std::string PageHead(const Site& site, const std::string& title_html, const char
 
 std::string StyleSheet() {
   std::string css =
-      "body { background: #000; color: #aaa; font-family: sans-serif; margin: 1em; }\n"
+      "body { background: #000; color: #aaa; font-family: sans-serif; margin: 12px; }\n"
       "a { color: #5ff; }\n"
-      "nav ul { list-style: none; padding-left: 1.5em; }\n"
+      "nav ul { list-style: none; padding-left: 1.2em; }\n"
       "nav li { margin: 0.2em 0; }\n"
+      "nav.pages { display: flex; flex-wrap: wrap; gap: 0.5em 1.5em; margin: 0.5em 0; }\n"
       ".off { color: #888; }\n"
       ".missing { color: #f55; }\n"
-      "pre.screen { display: inline-block; margin: 0; padding: 0; background: #000;\n"
-      "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace; line-height: 1.15; }\n"
-      "img.picture { image-rendering: pixelated; width: 640px; height: 400px; }\n"
-      "img.attached { image-rendering: pixelated; }\n";
+      "p.placeholder { color: #f55; border: 1px dashed #f55; padding: 1em; max-width: 640px;\n"
+      "  aspect-ratio: 4 / 3; box-sizing: border-box; }\n"
+      "input#search { font-size: 1em; width: 100%; max-width: 30em; box-sizing: border-box; }\n"
+      // 80 columns fill the width of the page, up to 16 pixels a character: a monospace
+      // character is about 0.6 of the font size wide, so 80 of them are 48 font sizes.
+      "pre.screen { display: block; margin: 0; padding: 0; background: #000; overflow: hidden;\n"
+      "  max-width: 100%; font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace;\n"
+      "  font-size: min(16px, calc((100vw - 24px) / 49)); line-height: 1.15; }\n"
+      // The screen is 4:3, so a picture's 320 x 200 pixels are shown 4:3 too.
+      "img.picture { display: block; width: 100%; max-width: 640px; height: auto; aspect-ratio: 4 / 3;\n"
+      "  image-rendering: pixelated; }\n"
+      "img.attached { display: block; width: 100%; max-width: 640px; height: auto; image-rendering: pixelated; }\n"
+      "audio { width: 100%; max-width: 30em; }\n";
   char rule[96];
   for (int i = 0; i < 16; ++i) {
     std::snprintf(rule, sizeof rule, ".f%d { color: #%06X; }\n", i, static_cast<unsigned>(render::kTextPalette[i]));
@@ -170,11 +219,8 @@ void AppendRow(std::string& html, const std::array<std::uint8_t, 80>& chars, con
   html += '\n';
 }
 
-// The article's rows as the viewer draws them: each line padded with blanks to 80
-// columns, every character in its own attribute; above them the title line with the
-// entry's title at its right end, in the header attribute.
-std::string ArticleScreen(const issues::IssueRow& row) {
-  std::string html = "<pre class=\"screen\">";
+// The title line with the entry's title at its right end, in the header attribute.
+void AppendTitleRow(std::string& html, const issues::IssueRow& row) {
   std::array<std::uint8_t, 80> chars{}, attrs{};
   chars.fill(' ');
   attrs.fill(settings::Settings().colours[settings::kHeaderAttr]);
@@ -182,175 +228,170 @@ std::string ArticleScreen(const issues::IssueRow& row) {
   for (std::size_t i = 0; i < title.size() && i < 79; ++i)
     chars[79 - title.size() + i] = static_cast<std::uint8_t>(title[i]);
   AppendRow(html, chars, attrs);
-  for (const articles::LineNode* node = articles::ArticleLines().head; node != nullptr; node = node->next) {
-    chars.fill(' ');
-    for (std::size_t i = 0; i < node->text.size(); ++i) chars[i] = node->text.chars[i];
-    for (std::size_t i = 0; i < chars.size(); ++i) attrs[i] = settings::AttrOf(chars[i]);
-    AppendRow(html, chars, attrs);
-  }
-  html += "</pre>\n";
-  return html;
 }
 
-std::string ArticleText() {
-  std::string text;
-  for (const articles::LineNode* node = articles::ArticleLines().head; node != nullptr; node = node->next) {
-    text += cwi2::ToUtf8Glyphs(node->text.view());
-    text += '\n';
-  }
-  return text;
-}
+// ---- the entries -----------------------------------------------------------------------
 
-// ---- pictures ------------------------------------------------------------------------
-
-// The picture as the show puts it on the screen: the palette through the 6-bit DAC, in
-// grey levels when the settings are monochrome. A picture without a palette is black.
-render::Image PictureImage(const PictureScan& scan, bool mono) {
-  render::Image image;
-  image.width = pictures::kScreenWidth;
-  image.height = pictures::kScreenHeight;
-  image.rgba.assign(pictures::kScreenBytes * 4, 0);
-  std::array<std::uint8_t, 768> shown{};
-  if (scan.has_palette) {
-    for (int n = 0; n < 256; ++n) {
-      const std::uint8_t* p = &scan.palette[static_cast<std::size_t>(n) * 3];
-      for (int c = 0; c < 3; ++c) {
-        const unsigned v = mono ? (p[0] + p[1] + p[2] + 1u) / 3u : p[c];
-        shown[static_cast<std::size_t>(n) * 3 + c] = render::DacTo8Bit(static_cast<std::uint8_t>(v / 4));
-      }
-    }
-  }
-  for (std::size_t i = 0; i < scan.screen.size(); ++i) {
-    const std::size_t colour = scan.screen[i];
-    for (int c = 0; c < 3; ++c) image.rgba[i * 4 + c] = shown[colour * 3 + c];
-    image.rgba[i * 4 + 3] = 255;
-  }
-  return image;
-}
-
-// The 640 x 500 one-bit attached picture, white on black, the leftmost pixel in bit 7.
-render::Image AttachedImage(const std::vector<std::uint8_t>& bytes) {
-  render::Image image;
-  image.width = articles::kPictureRowBytes * 8;
-  image.height = articles::kPictureRows;
-  image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(image.width) * image.height; ++i) {
-    const std::size_t byte = i / 8;
-    const bool on = byte < bytes.size() && (bytes[byte] & (0x80 >> (i % 8))) != 0;
-    for (int c = 0; c < 3; ++c) image.rgba[i * 4 + c] = on ? 255 : 0;
-    image.rgba[i * 4 + 3] = 255;
-  }
-  return image;
-}
-
-struct PictureFile {
-  std::string dos_name;
-  std::string png;  // "pictures/gfx4.png", "" when it could not be made
+struct EntryPage {
+  const issues::IssueRow* row = nullptr;
+  std::string file;  // "articles/bevez.html"
 };
 
-// Each picture file becomes one PNG, made the first time it is asked for.
+// The entries with pages, in the menus' reading order: each menu's entries as it lists
+// them, a submenu's entries where the submenu stands.
+void ReadingOrder(const Site& site, std::uint8_t menu, std::vector<std::uint8_t>& open,
+                  std::vector<const issues::IssueRow*>& order) {
+  open.push_back(menu);
+  for (const issues::IssueRow& listed : MenuRows(site.rows, menu)) {
+    const issues::IssueRow* row = nullptr;
+    for (const issues::IssueRow& r : site.rows)
+      if (r.index == listed.index) row = &r;
+    if (row->kind == issues::kKindSubmenu) {
+      const std::uint8_t target = DecimalTarget(row->target.view());
+      bool seen = false;
+      for (std::uint8_t m : open) seen = seen || m == target;
+      if (!seen) ReadingOrder(site, target, open, order);
+    } else if (row->kind == issues::kKindArticle || row->kind == issues::kKindUnprintableArticle ||
+               row->kind == issues::kKindArticleWithPicture || row->kind == issues::kKindPicture ||
+               row->kind == issues::kKindPictureSeries) {
+      bool listed_before = false;
+      for (const issues::IssueRow* r : order) listed_before = listed_before || r->index == row->index;
+      if (!listed_before) order.push_back(row);
+    }
+  }
+  open.pop_back();
+}
+
+std::string PageNav(const std::vector<EntryPage>& pages, std::size_t at) {
+  const issues::IssueRow& row = *pages[at].row;
+  std::string nav = "<nav class=\"pages\">";
+  if (at > 0)
+    nav += "<a rel=\"prev\" href=\"../" + pages[at - 1].file + "\">\xE2\x86\x90 " + TitleHtml(*pages[at - 1].row) + "</a>";
+  // "Vissza", as the reader's status line says: back to the entry's own menu.
+  nav += "<a rel=\"up\" href=\"../index.html#menu-" + std::to_string(row.menu) + "\">Vissza</a>";
+  if (at + 1 < pages.size())
+    nav += "<a rel=\"next\" href=\"../" + pages[at + 1].file + "\">" + TitleHtml(*pages[at + 1].row) + " \xE2\x86\x92</a>";
+  nav += "</nav>\n";
+  return nav;
+}
+
+std::string Placeholder(const std::string& what) {
+  return "<p class=\"placeholder\">" + Escape(what) + "</p>\n";
+}
+
+// Each picture file becomes one PNG, made the first time it is asked for; "" when it is
+// broken or cannot be made.
+struct PictureFile {
+  std::string dos_name;
+  std::string png;  // "pictures/gfx4.png"
+};
+
 std::string PicturePng(Site& site, std::vector<PictureFile>& done, std::string_view dos_name) {
   for (const PictureFile& p : done)
-    if (p.dos_name == dos_name) return p.png;
+    if (Upper(p.dos_name) == Upper(dos_name)) return p.png;
   PictureFile entry{std::string(dos_name), ""};
-  const std::string path = FindIssueFile(dos_name);
-  const auto bytes = path.empty() ? std::nullopt : ReadHostFile(path);
-  if (!bytes) {
-    Complain(cwi2::ToUtf8(dos_name) + ": picture missing");
-    ++site.missing;
-  } else {
-    const std::string name = SiteName(site, dos_name, "") + ".png";
-    std::string error;
-    if (render::WritePng(PictureImage(ScanPicture(*bytes), site.mono), (site.out / "pictures" / name).string(), error))
-      entry.png = "pictures/" + name;
-    else {
-      Complain(error);
+  const Located where = FindIssueFile(dos_name);
+  if (!IsBroken(site, dos_name) && where.found && !where.outside) {
+    PictureScan scan;
+    std::string error, png;
+    const std::string name = SiteName(site, dos_name) + ".png";
+    if (!ScanPictureFile(where.path, scan, error)) {
+      site.report->Error(where.path, "picture: " + error);
+    } else if (!EncodePngBytes(pictures::kScreenWidth, pictures::kScreenHeight, ShownRgb(scan, site.mono), png, error)) {
+      Say(site.out + "pictures/" + name, error);
       site.write_failed = true;
+    } else {
+      WriteSiteFile(site, "pictures/" + name, png);
+      entry.png = "pictures/" + name;
     }
   }
   done.push_back(entry);
   return entry.png;
 }
 
-std::string ImageTag(const std::string& src, const std::string& alt_html, const char* cls) {
-  return "<img class=\"" + std::string(cls) + "\" src=\"" + src + "\" alt=\"" + alt_html + "\">";
+std::string PictureHtml(Site& site, std::vector<PictureFile>& done, std::string_view dos_name, const std::string& alt,
+                        const char* root) {
+  const std::string png = PicturePng(site, done, dos_name);
+  if (png.empty()) return Placeholder(cwi2::ToUtf8(dos_name) + ": the picture cannot be shown (see the export's report)");
+  return "<p><img class=\"picture\" src=\"" + std::string(root) + png + "\" width=\"640\" height=\"480\" alt=\"" +
+         Escape(alt) + "\"></p>\n";
 }
 
-// ---- the entries -----------------------------------------------------------------------
-
-struct EntryPage {
-  int index = 0;
-  std::string href;  // relative to the site's root, "" when the entry has no page
-};
-
-std::string ExportArticle(Site& site, const issues::IssueRow& row) {
+void ExportArticle(Site& site, const std::vector<EntryPage>& pages, std::size_t at) {
+  const issues::IssueRow& row = *pages[at].row;
   const bool with_picture = row.kind == issues::kKindArticleWithPicture;
-  std::string dos_name(row.target.view());
-  if (with_picture) dos_name += "1";
-  if (FindIssueFile(dos_name).empty()) {
-    Complain(cwi2::ToUtf8(dos_name) + ": article missing");
-    ++site.missing;
-    return "";
-  }
-  const std::string name = SiteName(site, dos_name, "");
-  pc::PString<255> file_name;
-  file_name.assign(dos_name);
-  articles::LoadArticleLines(file_name);
+  const std::string dos_name = std::string(row.target.view()) + (with_picture ? "1" : "");
   const std::string title = TitleHtml(row);
-  std::string html = PageHead(site, title, "../");
-  html += "<nav><a href=\"../index.html\">Tartalom</a> \xC2\xB7 <a href=\"" + name +
-          ".txt\">Sz\xC3\xB6veg</a></nav>\n<h1>" + title + "</h1>\n";
-  html += ArticleScreen(row);
-  const std::string text = ArticleText();
-  articles::FreeArticleLines();
-  if (with_picture) {
-    const std::string stem_picture = std::string(row.target.view()) + "2";
-    const std::string path = FindIssueFile(stem_picture);
-    const auto bytes = path.empty() ? std::nullopt : ReadHostFile(path);
-    if (!bytes) {
-      Complain(cwi2::ToUtf8(stem_picture) + ": attached picture missing");
-      ++site.missing;
+  std::string html = PageHead(site, title, "../") + PageNav(pages, at) + "<h1>" + title + "</h1>\n";
+  const Located where = FindIssueFile(dos_name);
+  std::string text;
+  if (IsBroken(site, dos_name) || !where.found || where.outside) {
+    html += Placeholder(cwi2::ToUtf8(dos_name) + ": the article cannot be shown (see the export's report)");
+  } else {
+    std::string screen = "<pre class=\"screen\">";
+    AppendTitleRow(screen, row);
+    std::vector<Finding> ignored;  // reported by the check before
+    std::string error;
+    const bool read = ScanArticleFile(where.path, ignored, error, [&](const pc::PString<80>& shown) {
+      std::array<std::uint8_t, 80> chars{}, attrs{};
+      chars.fill(' ');
+      for (std::size_t i = 0; i < shown.size(); ++i) chars[i] = shown.chars[i];
+      for (std::size_t i = 0; i < chars.size(); ++i) attrs[i] = settings::AttrOf(chars[i]);
+      AppendRow(screen, chars, attrs);
+      text += cwi2::ToUtf8Glyphs(shown.view());
+      text += '\n';
+    });
+    if (!read) {
+      site.report->Error(where.path, "article: " + error);
+      html += Placeholder(cwi2::ToUtf8(dos_name) + ": the article cannot be shown");
+      text.clear();
     } else {
-      const std::string png = name + "-picture.png";
-      std::string error;
-      if (render::WritePng(AttachedImage(*bytes), (site.out / "articles" / png).string(), error))
-        html += "<p>" + ImageTag(png, title, "attached") + "</p>\n";
-      else {
-        Complain(error);
+      html += screen + "</pre>\n";
+      const std::string txt = pages[at].file.substr(9, pages[at].file.size() - 9 - 5) + ".txt";
+      html += "<p><a href=\"" + txt + "\">Sz\xC3\xB6veg</a> (UTF-8)</p>\n";
+      WriteSiteFile(site, "articles/" + txt, text);
+      site.search.push_back({TitleText(row), pages[at].file, text});
+    }
+  }
+  if (with_picture) {
+    const std::string picture = std::string(row.target.view()) + "2";
+    const Located p = FindIssueFile(picture);
+    std::vector<std::uint8_t> bytes;
+    std::vector<Finding> ignored;
+    std::string error, png;
+    if (IsBroken(site, picture) || !p.found || p.outside || !ReadAttachedPicture(p.path, bytes, ignored, error)) {
+      html += Placeholder(cwi2::ToUtf8(picture) + ": the attached picture cannot be shown (see the export's report)");
+    } else {
+      // 640 x 500 one-bit pixels, white on black, the leftmost pixel in bit 7.
+      const int w = articles::kPictureRowBytes * 8, h = articles::kPictureRows;
+      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3, 0);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
+        if (i / 8 < bytes.size() && (bytes[i / 8] & (0x80 >> (i % 8))) != 0) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = 255;
+      const std::string name = pages[at].file.substr(9, pages[at].file.size() - 9 - 5) + "-picture.png";
+      if (EncodePngBytes(w, h, rgb, png, error)) {
+        WriteSiteFile(site, "articles/" + name, png);
+        html += "<p><img class=\"attached\" src=\"" + name + "\" alt=\"" + title + "\"></p>\n";
+      } else {
+        Say(site.out + "articles/" + name, error);
         site.write_failed = true;
       }
     }
   }
-  html += "</body>\n</html>\n";
-  WriteBytes(site, site.out / "articles" / (name + ".html"), html);
-  WriteBytes(site, site.out / "articles" / (name + ".txt"), text);
-  return "articles/" + name + ".html";
+  html += PageNav(pages, at) + "</body>\n</html>\n";
+  WriteSiteFile(site, pages[at].file, html);
 }
 
-std::string ExportPictureEntry(Site& site, std::vector<PictureFile>& pictures_done, const issues::IssueRow& row) {
+void ExportPictureEntry(Site& site, std::vector<PictureFile>& done, const std::vector<EntryPage>& pages,
+                        std::size_t at) {
+  const issues::IssueRow& row = *pages[at].row;
   std::vector<std::string> names{std::string(row.target.view())};
-  if (row.kind == issues::kKindPictureSeries) {
-    names.emplace_back("GFX\\GFX6.PCX");
-    names.emplace_back("GFX\\GFX7.PCX");
-  }
+  if (row.kind == issues::kKindPictureSeries)
+    for (const std::string& n : SeriesPictures()) names.push_back(n);
   const std::string title = TitleHtml(row);
-  std::string html = PageHead(site, title, "../");
-  html += "<nav><a href=\"../index.html\">Tartalom</a></nav>\n<h1>" + title + "</h1>\n";
-  bool any = false;
-  for (const std::string& n : names) {
-    const std::string png = PicturePng(site, pictures_done, n);
-    if (png.empty()) {
-      html += "<p class=\"missing\">" + Escape(cwi2::ToUtf8(n)) + "</p>\n";
-      continue;
-    }
-    any = true;
-    html += "<p>" + ImageTag("../" + png, title, "picture") + "</p>\n";
-  }
-  html += "</body>\n</html>\n";
-  if (!any) return "";
-  const std::string name = "entry" + std::to_string(row.index);
-  WriteBytes(site, site.out / "pictures" / (name + ".html"), html);
-  return "pictures/" + name + ".html";
+  std::string html = PageHead(site, title, "../") + PageNav(pages, at) + "<h1>" + title + "</h1>\n";
+  for (const std::string& n : names) html += PictureHtml(site, done, n, TitleText(row), "../");
+  html += PageNav(pages, at) + "</body>\n</html>\n";
+  WriteSiteFile(site, pages[at].file, html);
 }
 
 // ---- the menus -------------------------------------------------------------------------
@@ -363,7 +404,7 @@ void AppendMenu(const Site& site, const std::vector<EntryPage>& pages, std::uint
   for (const issues::IssueRow& row : MenuRows(site.rows, menu)) {
     std::string href;
     for (const EntryPage& p : pages)
-      if (p.index == row.index) href = p.href;
+      if (p.row->index == row.index) href = p.file;
     const std::string title = TitleHtml(row);
     html += indent + "  <li>";
     if (row.kind == issues::kKindSubmenu) {
@@ -382,10 +423,6 @@ void AppendMenu(const Site& site, const std::vector<EntryPage>& pages, std::uint
     }
     if (!href.empty())
       html += "<a href=\"" + href + "\">" + title + "</a>";
-    else if (row.kind == issues::kKindArticle || row.kind == issues::kKindUnprintableArticle ||
-             row.kind == issues::kKindArticleWithPicture || row.kind == issues::kKindPicture ||
-             row.kind == issues::kKindPictureSeries)
-      html += "<span class=\"missing\">" + title + "</span>";
     else
       html += "<span class=\"off\">" + title + "</span>";  // exit and settings entries
     html += "</li>\n";
@@ -397,99 +434,102 @@ void AppendMenu(const Site& site, const std::vector<EntryPage>& pages, std::uint
 }  // namespace
 
 int VerbExport(const Args& arguments) {
-  constexpr const char* kUsage = "Usage: kelvarondis-tool export DIR OUT [--issue=ix|viii]\n";
-  Args args = arguments;
-  issues::IssueId id;
+  Arguments args = SplitArguments(arguments);
+  std::string issue_option;
+  args.TakeValue("--issue", issue_option);
+  if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
+  if (args.operands.size() != 2) return UsageError("the issue directory DIR and the site's directory OUT are needed");
+  const std::string dir = args.operands[0];
+  std::string out = args.operands[1];
+  if (!IsDirectory(dir)) return Fail(dir, "not a directory");
+  IssueChoice choice;
   std::string error;
-  if (!TakeIssueOption(args, id, error)) {
-    Complain(error);
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (!ChooseIssue(dir, issue_option, choice, error)) return UsageError(error);
+  {
+    struct stat a {}, b {};
+    if (::stat(out.c_str(), &a) == 0 && ::stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      return UsageError("OUT must not be the issue directory itself");
   }
-  if (args.size() != 2 || (args[0].size() > 1 && args[0][0] == '-') || (args[1].size() > 1 && args[1][0] == '-')) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  std::error_code ec;
-  if (!fs::is_directory(args[0], ec)) {
-    Complain(args[0] + " is not a directory");
-    return 2;
-  }
+  if (out.back() != '/') out += '/';
   Site site;
-  site.out = args[1];
-  if (fs::exists(site.out, ec) && fs::equivalent(site.out, args[0], ec)) {
-    Complain("OUT must not be the issue directory itself");
-    return 2;
-  }
-  for (const char* sub : {"", "articles", "pictures"}) {
-    fs::create_directories(site.out / sub, ec);
-    if (ec) {
-      Complain("cannot make " + (site.out / sub).string() + ": " + ec.message());
-      return 1;
-    }
-  }
-  site.catalog = &issues::Catalog(id);
+  site.out = out;
+  // OUT itself is the user's to name (a link there is followed); its folders are the tool's.
+  if (!IsDirectory(out) && ::mkdir(out.c_str(), 0777) != 0)
+    return Fail(out, std::string("cannot make the directory: ") + std::strerror(errno));
+  for (const char* sub : {"articles", "pictures"})
+    if (!MakeSiteFolder(out + sub, error)) return Fail(out + sub, error);
+  site.catalog = &issues::Catalog(choice.id);
   site.rows = IssueRows(*site.catalog);
   site.issue_name = cwi2::ToUtf8(site.catalog->name);
-  UseIssueDirectory(args[0]);
-  articles::PrepareLineDecodingTable();
-  TakeDisplaySettings(site);
+  SayIssue(dir, *site.catalog, choice);
 
+  // What check would say, said first; broken files are left out.
+  Report report;
+  site.report = &report;
+  const std::vector<NamedFile> files = IssueFiles(site.catalog);
+  for (const std::string& name : CheckIssueFiles(report, files, true)) site.broken.insert(Upper(name));
+  TakeDisplaySettings(site, CheckSettings(report, *site.catalog));
+  articles::PrepareLineDecodingTable();
+
+  std::vector<const issues::IssueRow*> order;
+  std::vector<std::uint8_t> open;
+  ReadingOrder(site, kRootMenu, open, order);
   std::vector<EntryPage> pages;
+  for (const issues::IssueRow* row : order) {
+    const bool article = row->kind == issues::kKindArticle || row->kind == issues::kKindUnprintableArticle ||
+                         row->kind == issues::kKindArticleWithPicture;
+    const std::string stem = article ? std::string(row->target.view()) : "entry" + std::to_string(row->index);
+    pages.push_back({row, std::string(article ? "articles/" : "pictures/") + SiteName(site, stem) + ".html"});
+  }
   std::vector<PictureFile> pictures_done;
-  for (const issues::IssueRow& row : site.rows) {
-    switch (row.kind) {
-      case issues::kKindArticle:
-      case issues::kKindUnprintableArticle:
-      case issues::kKindArticleWithPicture:
-        pages.push_back({row.index, ExportArticle(site, row)});
-        break;
-      case issues::kKindPicture:
-      case issues::kKindPictureSeries:
-        pages.push_back({row.index, ExportPictureEntry(site, pictures_done, row)});
-        break;
-      default:
-        break;
-    }
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i].file.compare(0, 9, "articles/") == 0)
+      ExportArticle(site, pages, i);
+    else
+      ExportPictureEntry(site, pictures_done, pages, i);
   }
 
   std::string index = PageHead(site, "", "");
-  index += "<h1>" + Escape(site.issue_name) + "</h1>\n<nav>\n";
+  index += "<h1>" + Escape(site.issue_name) + "</h1>\n";
+  index +=
+      "<p><label for=\"search\">Keres\xC3\xA9s</label><br>\n<input id=\"search\" type=\"search\" "
+      "placeholder=\"sz\xC3\xB3 a cikkekben\" autocomplete=\"off\"></p>\n"
+      "<p id=\"search-status\"></p>\n<ul id=\"search-results\"></ul>\n";
+  index += "<nav>\n";
   std::vector<std::uint8_t> open_menus;
-  AppendMenu(site, pages, 1, open_menus, index, 0);
+  AppendMenu(site, pages, kRootMenu, open_menus, index, 0);
   index += "</nav>\n";
   if (site.catalog->has_pictures) {
     index += "<h2>C\xC3\xADmk\xC3\xA9pek</h2>\n";  // the title pictures
-    for (const char* n : {"GFX\\GFX1.PCX", "GFX\\GFX2.PCX", "GFX\\GFX3.PCX"}) {
-      const std::string png = PicturePng(site, pictures_done, n);
-      if (!png.empty()) index += "<p>" + ImageTag(png, Escape(cwi2::ToUtf8(n)), "picture") + "</p>\n";
-    }
+    for (const std::string& n : TitlePictures()) index += PictureHtml(site, pictures_done, n, cwi2::ToUtf8(n), "");
   }
   index += "<h2>Intr\xC3\xB3</h2>\n";
-  if (const std::string png = PicturePng(site, pictures_done, "ZELMORI.PCX"); !png.empty())
-    index += "<p>" + ImageTag(png, "ZELMORI.PCX", "picture") + "</p>\n";
-  if (const std::string mod = FindIssueFile("ZELMORI.MOD"); !mod.empty()) {
-    fs::copy_file(mod, site.out / "zelmori.mod", fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      Complain("cannot write " + (site.out / "zelmori.mod").string() + ": " + ec.message());
-      site.write_failed = true;
-    } else {
-      index += "<p><a href=\"zelmori.mod\">ZELMORI.MOD</a></p>\n";
-    }
+  index += PictureHtml(site, pictures_done, kIntroPicture, std::string(kIntroPicture), "");
+  const Located mod = FindIssueFile(kIntroModule);
+  std::string module, ogg;
+  std::vector<Finding> ignored;
+  if (!IsBroken(site, kIntroModule) && mod.found && !mod.outside && ReadModule(mod.path, module, ignored, error) &&
+      RenderModuleToOgg(module, ogg, error)) {
+    WriteSiteFile(site, "zelmori.ogg", ogg);
+    WriteSiteFile(site, "zelmori.mod", module);
+    index += "<p><audio controls preload=\"none\" src=\"zelmori.ogg\"></audio></p>\n"
+             "<p><a href=\"zelmori.mod\">ZELMORI.MOD</a> (the module itself)</p>\n";
   } else {
-    Complain("ZELMORI.MOD: music module missing");
-    ++site.missing;
+    if (!IsBroken(site, kIntroModule) && mod.found && !mod.outside) report.Error(mod.path, "the intro's music: " + error);
+    index += Placeholder("ZELMORI.MOD: the intro's music cannot be played (see the export's report)");
   }
-  index += "</body>\n</html>\n";
-  WriteBytes(site, site.out / "kelvarondis.css", StyleSheet());
-  WriteBytes(site, site.out / "index.html", index);
+  index += "<script src=\"search.js\"></script>\n</body>\n</html>\n";
+  WriteSiteFile(site, "search.js", SearchScript(site.search));
+  WriteSiteFile(site, "kelvarondis.css", StyleSheet());
+  WriteSiteFile(site, "index.html", index);
 
-  if (site.write_failed) return 1;
-  if (site.missing > 0) {
-    Complain(std::to_string(site.missing) + " files missing; their entries have no page");
-    return 1;
-  }
-  return 0;
+  if (report.errors > 0)
+    std::printf("%s: %s: %d errors, %d warnings; the site in %s leaves out what is broken\n", dir.c_str(),
+                site.issue_name.c_str(), report.errors, report.warnings, out.c_str());
+  else
+    std::printf("%s: %s: exported to %s (%d warnings)\n", dir.c_str(), site.issue_name.c_str(), out.c_str(),
+                report.warnings);
+  return report.errors > 0 || site.write_failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace tool

@@ -1,4 +1,8 @@
 // kelvarondis-tool pcx and png: pictures to and from the show's 320x200 256-colour PCX.
+//
+// The reader shows its 320x200 pixels on a 4:3 screen, so each pixel is 1.2 times as tall
+// as it is wide. pcx maps a PNG (of square pixels) onto that screen, and png --aspect
+// gives back the picture the screen shows.
 #include <libimagequant.h>
 #include <png.h>
 
@@ -7,14 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "pictures/pcx_decoder.h"
-#include "tools/gen/samples/pcx_writer.h"
+#include "pictures/pcx_encoder.h"
+#include "tools/file_kinds.h"
+#include "tools/issue_files.h"
+#include "tools/tool_io.h"
 #include "tools/verbs.h"
 
 namespace tool {
@@ -22,28 +26,34 @@ namespace {
 
 constexpr int kW = pictures::kScreenWidth;
 constexpr int kH = pictures::kScreenHeight;
-
-int Fail(const char* verb, const std::string& what) {
-  std::fprintf(stderr, "kelvarondis-tool %s: %s\n", verb, what.c_str());
-  return 1;
-}
+// The screen in square units: 320 wide, 240 tall (4:3); a pixel is 1.2 units tall.
+constexpr double kPixelHeight = 240.0 / kH;
+// The 4:3 picture png --aspect writes: every screen pixel 5 wide and 6 tall, exactly.
+constexpr int kAspectScaleX = 5;
+constexpr int kAspectScaleY = 6;
 
 // The largest picture the tool reads, a side: 8192 x 8192 pixels are 192 MiB of RGB.
 // A PNG header may claim up to a million pixels a side; such a picture is refused before
 // anything is allocated for it.
 constexpr png_uint_32 kMaxPngSide = 8192;
+constexpr std::uint64_t kMaxPngFileBytes = 256u << 20;
 
-// Reads any PNG as 8-bit RGB, transparency composed over black.
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb, std::string& error) {
+  std::string bytes;
+  if (!ReadInput(path, kMaxPngFileBytes, bytes, error)) return false;
+  if (!IsPngSignature(bytes)) {
+    error = IsPcxHeader(bytes) ? "this is a PCX picture, not a PNG" : "not a PNG picture";
+    return false;
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    error = path + ": " + image.message;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    error = std::string("not a readable PNG picture: ") + image.message;
     return false;
   }
   if (image.width > kMaxPngSide || image.height > kMaxPngSide) {
-    error = path + ": the picture is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+    error = "the picture is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
             " pixels; at most " + std::to_string(kMaxPngSide) + " pixels a side are read";
     png_image_free(&image);
     return false;
@@ -53,35 +63,57 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::
   height = static_cast<int>(image.height);
   // Counted in size_t: the library's own size macro is 32-bit and wraps for large pictures.
   rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
-  png_color black{0, 0, 0};
+  png_color black{0, 0, 0};  // transparency composed over black
   if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
-    error = path + ": " + image.message;
+    error = std::string("not a readable PNG picture: ") + image.message;
     png_image_free(&image);
     return false;
   }
   return true;
 }
 
-// Scales to fit 320x200 keeping the aspect, centred on black: each screen pixel is the
-// average of the source pixels under it (or the nearest one when enlarging). RGBA out.
-std::vector<std::uint8_t> FitToScreen(int width, int height, const std::vector<std::uint8_t>& rgb) {
-  double scale = std::min(static_cast<double>(kW) / width, static_cast<double>(kH) / height);
-  int w = std::clamp(static_cast<int>(std::lround(width * scale)), 1, kW);
-  int h = std::clamp(static_cast<int>(std::lround(height * scale)), 1, kH);
-  int left = (kW - w) / 2, top = (kH - h) / 2;
+enum class Fit { Contain, Cover, Stretch };
+
+// The source rectangle under each screen pixel: screen pixel (x, y) covers source
+// [origin_x + x * step_x, + step_x) x [origin_y + y * step_y, + step_y).
+struct Mapping {
+  double origin_x, origin_y, step_x, step_y;
+};
+
+Mapping MapOntoScreen(int width, int height, Fit fit) {
+  if (fit == Fit::Stretch)
+    return {0.0, 0.0, static_cast<double>(width) / kW, static_cast<double>(height) / kH};
+  const double sx = kW / static_cast<double>(width), sy = kW * 0.75 / height;
+  const double scale = fit == Fit::Contain ? std::min(sx, sy) : std::max(sx, sy);  // units a source pixel
+  const double step_x = 1.0 / scale, step_y = kPixelHeight / scale;
+  return {(width - kW * step_x) / 2.0, (height - kH * step_y) / 2.0, step_x, step_y};
+}
+
+// Each screen pixel is the average of the source pixels under it (the nearest one when
+// enlarging); a pixel whose centre lies outside the source is black. RGBA out.
+std::vector<std::uint8_t> ScreenPixels(int width, int height, const std::vector<std::uint8_t>& rgb, Fit fit) {
+  const Mapping m = MapOntoScreen(width, height, fit);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(kW) * kH * 4, 0);
-  for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int x0 = x * width / w, x1 = std::max(x0 + 1, (x + 1) * width / w);
-      int y0 = y * height / h, y1 = std::max(y0 + 1, (y + 1) * height / h);
+  for (int y = 0; y < kH; ++y) {
+    const double top = m.origin_y + y * m.step_y, centre_y = top + m.step_y / 2;
+    for (int x = 0; x < kW; ++x) {
+      std::uint8_t* p = &out[(static_cast<std::size_t>(y) * kW + x) * 4];
+      p[3] = 255;
+      const double left = m.origin_x + x * m.step_x, centre_x = left + m.step_x / 2;
+      if (centre_x < 0 || centre_y < 0 || centre_x >= width || centre_y >= height) continue;
+      int x0 = std::clamp(static_cast<int>(std::lround(left)), 0, width - 1);
+      int x1 = std::clamp(static_cast<int>(std::lround(left + m.step_x)), x0 + 1, width);
+      int y0 = std::clamp(static_cast<int>(std::lround(top)), 0, height - 1);
+      int y1 = std::clamp(static_cast<int>(std::lround(top + m.step_y)), y0 + 1, height);
+      if (m.step_x < 1) x1 = (x0 = std::min(static_cast<int>(centre_x), width - 1)) + 1;
+      if (m.step_y < 1) y1 = (y0 = std::min(static_cast<int>(centre_y), height - 1)) + 1;
       std::uint64_t sum[3] = {0, 0, 0}, n = 0;
       for (int sy = y0; sy < y1; ++sy)
         for (int sx = x0; sx < x1; ++sx, ++n)
           for (int c = 0; c < 3; ++c) sum[c] += rgb[(static_cast<std::size_t>(sy) * width + sx) * 3 + c];
-      std::uint8_t* p = &out[(static_cast<std::size_t>(top + y) * kW + left + x) * 4];
       for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
     }
+  }
   return out;
 }
 
@@ -112,51 +144,87 @@ bool Quantise(const std::vector<std::uint8_t>& rgba, std::array<std::uint8_t, kW
   return ok;
 }
 
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
-int VerbPcx(const Args& args) {
-  if (args.size() != 2) return Fail("pcx", "usage: kelvarondis-tool pcx IN.png OUT.PCX");
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::string error;
-  if (!ReadPng(args[0], width, height, rgb, error)) return Fail("pcx", error);
-  std::vector<std::uint8_t> rgba = FitToScreen(width, height, rgb);
-  std::array<std::uint8_t, kW * kH> pixels{};
-  std::array<std::uint8_t, 768> palette{};
-  if (!Quantise(rgba, pixels, palette)) return Fail("pcx", args[0] + ": the colours could not be reduced to 256");
-  if (!WriteFile(args[1], pcxout::EncodePcx(pixels, palette))) return Fail("pcx", args[1] + ": cannot write");
-  return 0;
-}
-
-int VerbPng(const Args& args) {
-  if (args.size() != 2) return Fail("png", "usage: kelvarondis-tool png IN.PCX OUT.png");
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) return Fail("png", args[0] + ": cannot open");
-  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail("png", args[0] + ": cannot read");
-  std::vector<std::uint8_t> screen(pictures::kScreenBytes, 0);
-  pictures::Palette palette{};
-  if (!pictures::DecodePcxFile(file, screen, palette))
-    std::fprintf(stderr, "kelvarondis-tool png: %s has no palette; the show shows it black\n", args[0].c_str());
-  std::vector<std::uint8_t> rgb(pictures::kScreenBytes * 3);
-  for (std::size_t i = 0; i < screen.size(); ++i)
-    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = palette[static_cast<std::size_t>(screen[i]) * 3 + c];
+bool EncodePngBytes(int width, int height, const std::vector<std::uint8_t>& rgb, std::string& png, std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = kW;
-  image.height = kH;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, args[1].c_str(), 0, rgb.data(), 0, nullptr))
-    return Fail("png", args[1] + ": " + image.message);
-  return 0;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    error = std::string("cannot make the PNG: ") + image.message;
+    return false;
+  }
+  png.resize(size);
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) {
+    error = std::string("cannot make the PNG: ") + image.message;
+    return false;
+  }
+  png.resize(size);
+  return true;
+}
+
+std::vector<std::uint8_t> AspectPicture(const std::vector<std::uint8_t>& rgb) {
+  const int w = kW * kAspectScaleX;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * kH * kAspectScaleY * 3);
+  std::size_t o = 0;
+  for (int y = 0; y < kH * kAspectScaleY; ++y)
+    for (int x = 0; x < w; ++x, o += 3)
+      std::memcpy(&out[o], &rgb[(static_cast<std::size_t>(y / kAspectScaleY) * kW + x / kAspectScaleX) * 3], 3);
+  return out;
+}
+
+int VerbPcx(const Args& arguments) {
+  Arguments args = SplitArguments(arguments);
+  std::string fit_name = "contain";
+  args.TakeValue("--fit", fit_name);
+  if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
+  Fit fit;
+  if (fit_name == "contain") fit = Fit::Contain;
+  else if (fit_name == "cover") fit = Fit::Cover;
+  else if (fit_name == "stretch") fit = Fit::Stretch;
+  else return UsageError("--fit must be contain, cover or stretch, not '" + fit_name + "'");
+  if (args.operands.size() != 2) return UsageError("IN.png and OUT.PCX are needed");
+  const std::string& in = args.operands[0];
+  const std::string& out = args.operands[1];
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::string error;
+  if (!ReadPng(in, width, height, rgb, error)) return Fail(in, error);
+  const std::vector<std::uint8_t> rgba = ScreenPixels(width, height, rgb, fit);
+  std::array<std::uint8_t, kW * kH> pixels{};
+  std::array<std::uint8_t, 768> palette{};
+  if (!Quantise(rgba, pixels, palette)) return Fail(in, "the colours could not be reduced to 256");
+  const std::vector<std::uint8_t> pcx = pictures::EncodePcx(pixels, palette);
+  if (!WriteOutput(out, std::string_view(reinterpret_cast<const char*>(pcx.data()), pcx.size()), error))
+    return Fail(out, error);
+  return kExitOk;
+}
+
+int VerbPng(const Args& arguments) {
+  Arguments args = SplitArguments(arguments);
+  const bool aspect = args.TakeFlag("--aspect");
+  if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
+  if (args.operands.size() != 2) return UsageError("IN.PCX and OUT.png are needed");
+  const std::string& in = args.operands[0];
+  const std::string& out = args.operands[1];
+  PictureScan scan;
+  std::string error;
+  if (!ScanPictureFile(in, scan, error)) return Fail(in, error);
+  if (!IsPcxHeader(scan.head))
+    return Fail(in, IsPngSignature(scan.head) ? "this is a PNG picture, not a PCX" : "not a PCX picture");
+  for (const Finding& f : PictureFindings(scan, false))
+    if (f.error) return Fail(in, f.reason);
+  std::vector<std::uint8_t> rgb = ShownRgb(scan, false);
+  std::string png;
+  const bool made = aspect ? EncodePngBytes(kW * kAspectScaleX, kH * kAspectScaleY, AspectPicture(rgb), png, error)
+                           : EncodePngBytes(kW, kH, rgb, png, error);
+  if (!made) return Fail(out, error);
+  if (!WriteOutput(out, png, error)) return Fail(out, error);
+  return kExitOk;
 }
 
 }  // namespace tool

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/machine_fixture.h"
+
 namespace tooltest {
 
 inline constexpr const char* kTool = "tools/kelvarondis-tool";
@@ -31,5 +33,19 @@ std::string MakePcx(int line_length, int rows, int tail_bytes);
 
 // The stored form of a CWI-2 line, as an article file holds it.
 std::string StoredLine(const std::string& cwi);
+
+}  // namespace tooltest
+
+namespace tooltest {
+
+// kelvarondis-tool run as kvtest::RunProgram runs a program, but killed when it runs past
+// its time: then the exit code is kTimedOut, told apart from every code a program gives.
+inline constexpr int kTimedOut = -2;
+struct RunOptions {
+  int timeout_seconds = 30;
+  std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes, 0 for none
+  bool stdout_on_pty = false;         // standard output a terminal; `out` is what it showed
+};
+kvtest::ProgramResult RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
 
 }  // namespace tooltest

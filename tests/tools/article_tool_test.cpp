@@ -90,7 +90,7 @@ struct ErrorCase {
 
 TEST(ArticleTool, RefusesTextsTheReaderCannotShow) {
   const std::vector<ErrorCase> cases = {
-      {"outside CWI-2", "jó\nAz ő és a € itt\n", "line 2, column 11: U+20AC is not a CWI-2 character"},
+      {"outside CWI-2", "jó\nAz ő és a € itt\n", "line 2, column 11: U+20AC \xE2\x80\x98\xE2\x82\xAC\xE2\x80\x99 is not a CWI-2 character"},
       {"a storable-less character", "ab\x7F" "c\n", "line 1, column 3: character 7Fh cannot be stored"},
       {"NUL", std::string("a\0b\n", 4), "line 1, column 2: character 00h cannot be stored"},
       {"too long", "rövid\n" + std::string(81, 'y') + "\n", "line 2: the line has 81 characters; the reader shows only 80"},

@@ -20,14 +20,42 @@ kvtest::ProgramResult Check(const std::string& dir, const std::vector<std::strin
   return kvtest::RunProgram(kTool, args);
 }
 
-TEST(ToolCheck, SampleIssuesAreClean) {
+void Remove(const std::string& path) { ASSERT_TRUE(fs::remove(path)) << path; }
+void Put(const std::string& path, const std::string& bytes) { kvtest::WriteFile(path, bytes); }
+void Truncate(const std::string& path, std::uintmax_t size) { fs::resize_file(path, size); }
+
+// Without --issue the tool tells the samples apart (they have no settings file: issue VIII
+// by its lack of the pictures only issue IX has) and says which it took.
+TEST(ToolCheck, SampleIssuesAreCleanAndTold) {
   for (const char* issue : {"ix", "viii"}) {
     SCOPED_TRACE(issue);
     const std::string dir = std::string(KV_BUILD_DIR) + "/issue-" + issue;
-    const auto r = Check(dir, {std::string("--issue=") + issue});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("all is well"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+    const std::string name = issue == std::string("ix") ? "IX" : "VIII";
+    for (const auto& extra : {std::vector<std::string>{}, std::vector<std::string>{std::string("--issue=") + issue}}) {
+      const auto r = Check(dir, extra);
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find(dir + ": issue " + name + " (Kelvarondis " + name + ".), "), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("all is well"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+    }
+  }
+}
+
+// The settings file present tells the issue; nothing at all: issue IX, and it says so.
+TEST(ToolCheck, TheIssueIsToldBySettingsFile) {
+  struct Case {
+    const char* sample;
+    const char* settings;  // "" for none
+    const char* said;
+  };
+  for (const Case& c : {Case{"issue-viii", "RADO8.CFG", "issue VIII (Kelvarondis VIII.), by its settings file RADO8.CFG"},
+                        Case{"issue-viii", "rodo9.cfg", "issue IX (Kelvarondis IX.), by its settings file RODO9.CFG"},
+                        Case{"issue-ix", "", "issue IX (Kelvarondis IX.), as nothing tells otherwise"}}) {
+    SCOPED_TRACE(c.settings);
+    const std::string dir = tooltest::CopySampleIssue(c.sample, "check-told");
+    if (c.settings[0] != '\0') Put(dir + "/" + c.settings, std::string(266, '\x02'));
+    const auto r = Check(dir);
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
   }
 }
 
@@ -35,10 +63,10 @@ TEST(ToolCheck, IssueViiiDoesNotNeedPictures) {
   // The issue VIII directory has no GFX folder: fine for its own table, not for issue IX's.
   const std::string dir = std::string(KV_BUILD_DIR) + "/issue-viii";
   EXPECT_EQ(Check(dir, {"--issue=viii"}).exit_code, 0);
-  const auto as_ix = Check(dir);
+  const auto as_ix = Check(dir, {"--issue=ix"});
   EXPECT_EQ(as_ix.exit_code, 1);
-  EXPECT_NE(as_ix.out.find("GFX\\GFX4.PCX: error: picture missing"), std::string::npos) << as_ix.out;
-  EXPECT_NE(as_ix.out.find("GFX\\GFX1.PCX: error: title picture missing"), std::string::npos) << as_ix.out;
+  EXPECT_NE(as_ix.out.find("/GFX/GFX4.PCX: error: picture missing"), std::string::npos) << as_ix.out;
+  EXPECT_NE(as_ix.out.find("/GFX/GFX1.PCX: error: title picture missing"), std::string::npos) << as_ix.out;
 }
 
 struct Breakage {
@@ -48,31 +76,28 @@ struct Breakage {
   std::vector<std::string> report;  // lines the report must hold (file: kind: reason start)
 };
 
-void Remove(const std::string& path) { ASSERT_TRUE(fs::remove(path)) << path; }
-void Put(const std::string& path, const std::string& bytes) { kvtest::WriteFile(path, bytes); }
-void Truncate(const std::string& path, std::uintmax_t size) { fs::resize_file(path, size); }
 
 const Breakage kBreakages[] = {
     {"MissingArticle", [](const std::string& d) { Remove(d + "/DAT/WANTED.DAT"); }, 1,
-     {"DAT\\WANTED.DAT: error: article missing"}},
+     {"/DAT/WANTED.DAT: error: article missing"}},
     {"MissingSeriesPicture", [](const std::string& d) { Remove(d + "/GFX/GFX7.PCX"); }, 1,
-     {"GFX\\GFX7.PCX: error: picture missing"}},
+     {"/GFX/GFX7.PCX: error: picture missing"}},
     {"TruncatedPicture", [](const std::string& d) { Truncate(d + "/GFX/GFX4.PCX", 5000); }, 1,
-     {"GFX\\GFX4.PCX: error: the picture data ends after ", "GFX\\GFX4.PCX: error: no palette: nothing follows"}},
+     {"/GFX/GFX4.PCX: error: the picture data ends after ", "/GFX/GFX4.PCX: error: no palette: nothing follows"}},
     {"PictureLineLength400", [](const std::string& d) { Put(d + "/GFX/GFX2.PCX", tooltest::MakePcx(400, 200, 769)); },
-     1, {"GFX\\GFX2.PCX: error: line length 400; the show draws lines of at most 320"}},
+     1, {"/GFX/GFX2.PCX: error: line length 400; the show draws lines of at most 320"}},
     {"PictureWithShortPalette", [](const std::string& d) { Put(d + "/GFX/GFX8.PCX", tooltest::MakePcx(320, 200, 500)); },
-     1, {"GFX\\GFX8.PCX: error: no palette: 500 bytes follow the picture data, the palette needs 768"}},
+     1, {"/GFX/GFX8.PCX: error: no palette: 500 bytes follow the picture data, the palette needs 768"}},
     {"PictureOnlyHeader", [](const std::string& d) { Put(d + "/GFX/GFX5.PCX", std::string(128, '\0')); }, 1,
-     {"GFX\\GFX5.PCX: error: 128 bytes: no picture data"}},
+     {"/GFX/GFX5.PCX: error: 128 bytes: no picture data"}},
     {"NarrowPictureIsOnlyAWarning", [](const std::string& d) { Put(d + "/GFX/GFX6.PCX", tooltest::MakePcx(200, 200, 769)); },
-     0, {"GFX\\GFX6.PCX: warning: line length 200: the columns to its right show colour 0"}},
+     0, {"/GFX/GFX6.PCX: warning: line length 200: the columns to its right show colour 0"}},
     {"MissingModule", [](const std::string& d) { Remove(d + "/ZELMORI.MOD"); }, 1,
-     {"ZELMORI.MOD: error: the intro's music module missing"}},
+     {"/ZELMORI.MOD: error: the intro's music module missing"}},
     {"ModuleThatIsNoModule", [](const std::string& d) { Put(d + "/ZELMORI.MOD", std::string(3000, 'x')); }, 1,
-     {"ZELMORI.MOD: error: not a music module the player can load"}},
+     {"/ZELMORI.MOD: error: not a music module the player can load"}},
     {"MissingIntroPicture", [](const std::string& d) { Remove(d + "/ZELMORI.PCX"); }, 1,
-     {"ZELMORI.PCX: error: the intro's picture missing"}},
+     {"/ZELMORI.PCX: error: the intro's picture missing"}},
     {"WrongCaseNamesStillResolve",
      [](const std::string& d) {
        fs::rename(d + "/DAT", d + "/dat");
@@ -86,19 +111,19 @@ const Breakage kBreakages[] = {
        Remove(d + "/DAT/HKK.DAT");
        fs::create_directory(d + "/DAT/HKK.DAT");
      },
-     1, {"DAT\\HKK.DAT: error: article is not a plain file"}},
+     1, {"/DAT/HKK.DAT: error: article: not a regular file (a directory)"}},
     {"LongStoredLinesAreWarnings",
      [](const std::string& d) {
        Put(d + "/DAT/BOOK.DAT", tooltest::StoredLine(std::string(81, 'a')) + "\r\n" +
                                     tooltest::StoredLine(std::string(300, 'b')) + "\r\n");
      },
      0,
-     {"DAT\\BOOK.DAT: warning: line 1: 81 stored bytes; the viewer shows only the last 80",
-      "DAT\\BOOK.DAT: warning: line 2: 300 stored bytes; the reader reads the first 255"}},
+     {"/DAT/BOOK.DAT: warning: line 1: 81 stored bytes; the viewer shows only the last 80",
+      "/DAT/BOOK.DAT: warning: line 2: 300 stored bytes; the reader reads the first 255"}},
     {"EmptyArticleIsAWarning", [](const std::string& d) { Put(d + "/DAT/GAMES.DAT", "\x1A" "rest"); }, 0,
-     {"DAT\\GAMES.DAT: warning: the article is empty"}},
+     {"/DAT/GAMES.DAT: warning: the article is empty"}},
     {"ShortSettingsFile", [](const std::string& d) { Put(d + "/rodo9.cfg", std::string(263, '\x07')); }, 0,
-     {"RODO9.CFG: warning: 263 bytes; a settings file has 266"}},
+     {"/rodo9.cfg: warning: 263 bytes; a settings file has 266"}},
     {"EveryProblemIsReported",
      [](const std::string& d) {
        Remove(d + "/DAT/BEVEZ.DAT");
@@ -106,8 +131,8 @@ const Breakage kBreakages[] = {
        Remove(d + "/ZELMORI.MOD");
      },
      1,
-     {"DAT\\BEVEZ.DAT: error: article missing", "DAT\\MVITA3.DAT: error: article missing",
-      "ZELMORI.MOD: error: the intro's music module missing", ": 3 errors, 0 warnings in 47 files"}},
+     {"/DAT/BEVEZ.DAT: error: article missing", "/DAT/MVITA3.DAT: error: article missing",
+      "/ZELMORI.MOD: error: the intro's music module missing", ": 3 errors, 0 warnings in 47 files"}},
 };
 
 void PrintTo(const Breakage& b, std::ostream* os) { *os << b.name; }
@@ -152,13 +177,18 @@ TEST(ToolCheck, Usage) {
       {"check", sample, "--issue=x"},
       {"check", sample, sample},
       {"check", "--issue=ix"},
-      {"check", sample + "/no-such-directory"},
+      {"check", "--frob", sample},
   };
   for (const auto& args : cases) {
     const auto r = kvtest::RunProgram(kTool, args);
     EXPECT_EQ(r.exit_code, 2) << testing::PrintToString(args) << r.err;
-    EXPECT_FALSE(r.err.empty());
+    EXPECT_NE(r.err.find("kelvarondis-tool check: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage: kelvarondis-tool check"), std::string::npos) << r.err;
   }
+  // A missing directory is a missing input: exit code 1, its path named.
+  const auto r = kvtest::RunProgram(kTool, {"check", sample + "/no-such-directory"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "kelvarondis-tool check: " + sample + "/no-such-directory: not a directory\n");
 }
 
 }  // namespace

@@ -205,20 +205,34 @@ TEST(ToolExport, PicturesArePngsOfWhatTheShowShows) {
   for (const char* png : {"gfx5.png", "gfx6.png", "gfx7.png"}) EXPECT_TRUE(Contains(series, png)) << png;
 }
 
-TEST(ToolExport, MissingFilesLeaveTheirEntriesWithoutAPage) {
-  const std::string dir = tooltest::CopySampleIssue("issue-ix", "export-missing");
+// A damaged issue: every problem check would report is reported, in check's form, and
+// nothing broken is published: its page shows a placeholder instead.
+TEST(ToolExport, DamagedIssueIsReportedAndBrokenFilesAreNotPublished) {
+  const std::string dir = tooltest::CopySampleIssue("issue-ix", "export-damaged");
   fs::remove(dir + "/DAT/WANTED.DAT");
   fs::remove(dir + "/GFX/GFX2.PCX");
+  fs::resize_file(dir + "/GFX/GFX4.PCX", 5000);
+  kvtest::WriteFile(dir + "/GFX/GFX8.PCX", std::string("\x0A\x05\x01\x08", 4));
+  kvtest::WriteFile(dir + "/ZELMORI.MOD", std::string(500, 'm'));
   const std::string out = fs::path(dir).parent_path().string() + "/site";
   const auto r = Export(dir, out);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(Contains(r.err, "DAT\\WANTED.DAT: article missing")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "GFX\\GFX2.PCX: picture missing")) << r.err;
-  const std::string index = kvtest::ReadFile(out + "/index.html");
-  EXPECT_TRUE(Contains(index, "<span class=\"missing\">Wanted</span>"));
-  EXPECT_TRUE(Contains(index, "<span class=\"missing\">Festéktüske : Ködös hajnal</span>"));
+  const std::string check = kvtest::RunProgram(kTool, {"check", dir}).out;
+  for (const std::string line : {"/DAT/WANTED.DAT: error: article missing", "/GFX/GFX2.PCX: error: title picture missing",
+                                 "/GFX/GFX4.PCX: error: the picture data ends after", "/GFX/GFX8.PCX: error: 4 bytes",
+                                 "/ZELMORI.MOD: error: not a music module"}) {
+    EXPECT_TRUE(Contains(r.out, dir + line)) << line << "\n" << r.out;
+    EXPECT_TRUE(Contains(check, dir + line)) << line << "\n" << check;
+  }
+  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/articles/wanted.html"), "class=\"placeholder\""));
+  const std::string picture = kvtest::ReadFile(out + "/pictures/entry21.html");
+  EXPECT_TRUE(Contains(picture, "class=\"placeholder\">GFX\\GFX4.PCX: the picture cannot be shown")) << picture;
+  EXPECT_FALSE(fs::exists(out + "/pictures/gfx4.png"));
+  EXPECT_FALSE(fs::exists(out + "/pictures/gfx8.png"));
+  EXPECT_FALSE(fs::exists(out + "/zelmori.mod"));
+  EXPECT_FALSE(fs::exists(out + "/zelmori.ogg"));
+  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/index.html"), "ZELMORI.MOD: the intro&#39;s music cannot be played"));
   EXPECT_TRUE(fs::exists(out + "/articles/bevez.html"));
-  EXPECT_FALSE(fs::exists(out + "/articles/wanted.html"));
 }
 
 TEST(ToolExport, LeavesTheIssueDirectoryUnchanged) {
@@ -237,13 +251,15 @@ TEST(ToolExport, Usage) {
       {"export"},
       {"export", kSampleIx},
       {"export", kSampleIx, out, "--issue=ten"},
-      {"export", kSampleIx + "/nothing", out},
       {"export", kSampleIx, kSampleIx},  // never into the issue itself
   };
   for (const auto& args : cases) {
     const auto r = kvtest::RunProgram(kTool, args);
     EXPECT_EQ(r.exit_code, 2) << testing::PrintToString(args) << r.err;
   }
+  const auto missing = kvtest::RunProgram(kTool, {"export", kSampleIx + "/nothing", out});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "kelvarondis-tool export: " + kSampleIx + "/nothing: not a directory\n");
   EXPECT_FALSE(fs::exists(kSampleIx + "/index.html"));
 }
 

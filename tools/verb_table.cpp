@@ -1,0 +1,113 @@
+// The tool's verbs and the program around them: the verb list, --help, --version, and the
+// last line of defence at each verb's boundary.
+#include <cstdio>
+#include <cstring>
+#include <csignal>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "tools/tool_io.h"
+#include "tools/verbs.h"
+
+#ifndef KV_VERSION
+#define KV_VERSION "0"
+#endif
+
+namespace tool {
+namespace {
+
+constexpr VerbInfo kVerbTable[] = {
+    {"encode", "encode [--replace] IN.txt OUT.DAT", "UTF-8 text to a scrambled article file",
+     "  Every character outside CWI-2 is reported (line, column, the character); the usual\n"
+     "  typographic ones get a suggestion, and --replace applies the suggestions.\n",
+     VerbEncode},
+    {"decode", "decode [--raw] IN.DAT [OUT.txt]", "an article file back to UTF-8 text",
+     "  Without OUT the text goes to standard output; to a terminal, control codes are shown\n"
+     "  as their screen glyphs unless --raw is given.\n",
+     VerbDecode},
+    {"pcx", "pcx [--fit=contain|cover|stretch] IN.png OUT.PCX", "any PNG to a 320x200 256-colour PCX picture",
+     "  The PNG is mapped onto the reader's 4:3 screen (a pixel of the PCX is 1.2 times as tall\n"
+     "  as it is wide): contain (the default) letterboxes, cover fills and crops, stretch fills.\n",
+     VerbPcx},
+    {"png", "png [--aspect] IN.PCX OUT.png", "a PCX picture to PNG",
+     "  320x200, one pixel for each of the machine's; --aspect writes the 4:3 picture the screen\n"
+     "  shows (1280x960, every pixel sharp).\n",
+     VerbPng},
+    {"check", "check [--issue=ix|viii] DIR", "whether an issue directory holds every file, readable",
+     "  Findings on standard output as PATH: error|warning: reason, then a summary.\n"
+     "  The issue is told by its settings file or contents file; --issue overrides.\n",
+     VerbCheck},
+    {"export", "export [--issue=ix|viii] DIR OUT", "the issue as a static web site in OUT",
+     "  Reports every problem check would, in the same form; broken files get a placeholder.\n",
+     VerbExport},
+    {"web", "web [--issue=ix|viii] [--intro] [--web-reader=DIR] DIR OUT",
+     "the issue in OUT with the reader for the browser", "", VerbWeb},
+};
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: kelvarondis-tool VERB [OPTIONS] ARGS...\n"
+               "The editor's and archivist's tool of the Kelvarondis disk magazine.\n\nVerbs:\n");
+  for (const VerbInfo& v : kVerbTable) std::fprintf(out, "  %-10s %s\n", v.name, v.summary);
+  std::fprintf(out,
+               "\nkelvarondis-tool VERB --help shows a verb's arguments.\n"
+               "kelvarondis-tool --version shows the version.\n"
+               "Exit codes: 0 all is well, 1 a problem or a failure, 2 wrong usage.\n");
+}
+
+void PrintVerbHelp(const VerbInfo& v) {
+  std::printf("Usage: kelvarondis-tool %s\n%s.\n%s", v.usage, v.summary, v.help);
+}
+
+}  // namespace
+
+std::span<const VerbInfo> Verbs() { return kVerbTable; }
+
+int RunTool(int argc, char** argv) {
+  // A reader that goes away (a closed pipe) is a failed write, not the end of the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  SetVerb("", "VERB [OPTIONS] ARGS...");
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  const std::string verb = argv[1];
+  if (verb == "--help" || verb == "-h" || verb == "help") {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (verb == "--version") {
+    std::printf("kelvarondis-tool %s\n", KV_VERSION);
+    return kExitOk;
+  }
+  for (const VerbInfo& v : kVerbTable) {
+    if (verb != v.name) continue;
+    SetVerb(v.name, v.usage);
+    const Args args(argv + 2, argv + argc);
+    for (const std::string& a : args) {
+      if (a == "--") break;
+      if (a == "--help" || a == "-h") {
+        PrintVerbHelp(v);
+        return kExitOk;
+      }
+    }
+    try {
+      const int rc = v.run(args);
+      if (std::fflush(stdout) != 0 && rc == kExitOk) return Fail("", "cannot write to standard output");
+      return rc;
+    } catch (const std::bad_alloc&) {
+      return Fail("", "out of memory");
+    } catch (const std::exception& e) {
+      return Fail("", std::string("stopped: ") + e.what());
+    } catch (...) {
+      return Fail("", "stopped by an unexpected failure");
+    }
+  }
+  Say("", "unknown verb '" + verb + "'");
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+}  // namespace tool
