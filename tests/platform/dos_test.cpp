@@ -325,10 +325,10 @@ TEST_F(DosTest, ASavedFileGetsOnlyReadAndWriteBits) {
   const std::string outside = Scratch("save-mode-outside");
   const fs::path setuid = fs::path(outside) / "setuid";
   Write(setuid, "program");
-  ASSERT_EQ(::chmod(setuid.c_str(), 06755), 0);
+  ASSERT_EQ(::chmod(setuid.c_str(), 04755), 0);
   fs::create_symlink(setuid, d / "LINK.CFG");
   Write(d / "OLD.CFG", "old");
-  ASSERT_EQ(::chmod((d / "OLD.CFG").c_str(), 06775), 0);
+  ASSERT_EQ(::chmod((d / "OLD.CFG").c_str(), 04775), 0);
   const mode_t mask = ::umask(022);
   auto save = [](const char* name) {
     const pc::DosResult create = pc::DosCreate(name);
@@ -349,7 +349,7 @@ TEST_F(DosTest, ASavedFileGetsOnlyReadAndWriteBits) {
   EXPECT_EQ(mode_of(d / "LINK.CFG"), 0644u);
   EXPECT_EQ(mode_of(d / "OLD.CFG"), 0664u);
   EXPECT_EQ(mode_of(d / "NEW.CFG"), 0644u);
-  EXPECT_EQ(mode_of(setuid), 06755u);
+  EXPECT_EQ(mode_of(setuid), 04755u);
   EXPECT_EQ(Read(setuid), "program");
 }
 

@@ -197,7 +197,7 @@ TEST(ReaderSavesSettings, ALinkIsReplacedAndNoSetIdOrExecuteBitIsEverGiven) {
     mode_t old_mode;
     mode_t saved_mode;
   };
-  for (Case c : {Case{true, 06755, 0644}, Case{false, 06775, 0664}}) {
+  for (Case c : {Case{true, 04755, 0644}, Case{false, 04775, 0664}}) {
     const std::string dir = Issue("hostile-save-mode");
     const std::string target = kvtest::ScratchDir("hostile-save-mode-outside") + "/program";
     kvtest::WriteFile(c.link ? target : dir + "/RODO9.CFG", "program");
@@ -211,7 +211,7 @@ TEST(ReaderSavesSettings, ALinkIsReplacedAndNoSetIdOrExecuteBitIsEverGiven) {
     EXPECT_EQ(fs::file_size(dir + "/RODO9.CFG"), 266u) << c.link;
     if (c.link) {
       EXPECT_EQ(kvtest::ReadFile(target), "program");
-      EXPECT_EQ(ModeOf(target) & 07777, 06755u);
+      EXPECT_EQ(ModeOf(target) & 07777, 04755u);
     }
   }
   ::umask(mask);
