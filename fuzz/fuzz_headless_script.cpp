@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (end_ns < 0) std::abort();
   }
-  std::uint8_t scan = 0;
-  std::uint8_t ascii = 0;
-  headless::KeyForToken(text, scan, ascii);
+  pc::Keystroke key;
+  headless::KeyForToken(text, key);
   return 0;
 }

@@ -9,6 +9,8 @@
 
 namespace pc {
 
+struct Keystroke;
+
 // Why the machine is waiting: for input (a polling service found nothing pending), or for
 // the display (a retrace edge).
 enum class WaitReason : std::uint8_t { Input, Display };
@@ -78,6 +80,9 @@ namespace input {
 // Puts the key into the BIOS buffer (dropped with a bell when 15 are waiting, as a real
 // BIOS does) and the make code on port 60h.
 void KeyDown(std::uint8_t scan, std::uint8_t ascii);
+// The same for a key of the BIOS keyboard table (platform/keyboard.h): `make` on port
+// 60h, and `word` into the buffer unless it is 0.
+void KeyDown(const Keystroke& key);
 // A key went up: the break code (scan | 80h) on port 60h.
 void KeyUp(std::uint8_t scan);
 // Only port 60h changes (a key event that the BIOS buffer does not see).

@@ -18,22 +18,33 @@ std::uint16_t TakeKey() {
   return key;
 }
 
+// The make code on port 60h and the word into the buffer; the BIOS beeps at a full
+// buffer and drops the key.
+void Enqueue(std::uint8_t make, std::uint16_t word) {
+  Keyboard& kb = detail::State().keyboard;
+  kb.port60 = make;
+  kb.port60_fresh = true;
+  if (kb.count == kKeyBufferSize) {
+    detail::RingBell();
+    return;
+  }
+  kb.buffer[static_cast<std::size_t>((kb.head + kb.count) % kKeyBufferSize)] = word;
+  ++kb.count;
+}
+
 }  // namespace
 
 namespace input {
 
-void KeyDown(std::uint8_t scan, std::uint8_t ascii) {
-  Keyboard& kb = detail::State().keyboard;
-  kb.port60 = scan;
-  kb.port60_fresh = true;
-  if (kb.count == kKeyBufferSize) {
-    detail::RingBell();  // the BIOS beeps at a full buffer and drops the key
-    return;
-  }
-  kb.buffer[static_cast<std::size_t>((kb.head + kb.count) % kKeyBufferSize)] =
-      static_cast<std::uint16_t>(scan << 8 | ascii);
-  ++kb.count;
+void KeyDown(const Keystroke& key) {
+  if (key.word == 0)
+    SetPort60(key.make);
+  else
+    Enqueue(key.make, key.word);
 }
+
+// A word of 0 (Alt and the keypad's 0: character code 0) goes into the buffer too.
+void KeyDown(std::uint8_t scan, std::uint8_t ascii) { Enqueue(scan, static_cast<std::uint16_t>(scan << 8 | ascii)); }
 
 void KeyUp(std::uint8_t scan) { SetPort60(static_cast<std::uint8_t>(scan | kBreakBit)); }
 

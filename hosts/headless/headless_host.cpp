@@ -195,8 +195,8 @@ class HeadlessHost final : public pc::Host {
       // Move on first: delivering Ctrl-Break may end the program from inside.
       const ScriptEvent& e = events_[next_++];
       switch (e.kind) {
-        case ScriptEvent::Kind::KeyDown: pc::input::KeyDown(e.scan, e.ascii); input = true; break;
-        case ScriptEvent::Kind::KeyUp: pc::input::KeyUp(e.scan); input = true; break;
+        case ScriptEvent::Kind::KeyDown: pc::input::KeyDown(e.key); input = true; break;
+        case ScriptEvent::Kind::KeyUp: pc::input::KeyUp(e.key.make); input = true; break;
         case ScriptEvent::Kind::CtrlBreak: input = true; pc::input::CtrlBreak(); break;
         case ScriptEvent::Kind::MouseMove: pc::input::MouseMoveTo(e.x, e.y); input = true; break;
         case ScriptEvent::Kind::MouseButtons: pc::input::MouseButtons(e.buttons); input = true; break;

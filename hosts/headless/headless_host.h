@@ -6,6 +6,7 @@
 #include <vector>
 #include "hosts/launch/options.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace headless {
@@ -31,8 +32,7 @@ struct ScriptEvent {
   enum class Kind : std::uint8_t { KeyDown, KeyUp, CtrlBreak, MouseMove, MouseButtons, Dump };
   Kind kind = Kind::KeyDown;
   std::int64_t time_ns = 0;
-  std::uint8_t scan = 0;     // KeyDown, KeyUp
-  std::uint8_t ascii = 0;    // KeyDown
+  pc::Keystroke key;         // KeyDown; KeyUp: the make code
   int x = 0;                 // MouseMove, in driver units
   int y = 0;
   std::uint8_t buttons = 0;  // MouseButtons: the new button state (bit 0 left, bit 1 right)
@@ -46,9 +46,9 @@ struct ScriptEvent {
 bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEvent>& out, std::string& error,
                  std::int64_t* end_ns = nullptr);
 
-// The BIOS key a single-key token stands for (a key name or one character), as for a US
-// keyboard. False when the token names no key.
-bool KeyForToken(std::string_view token, std::uint8_t& scan, std::uint8_t& ascii);
+// The key a single-key token stands for (a key name or one character), from the BIOS
+// keyboard table. False when the token names no key.
+bool KeyForToken(std::string_view token, pc::Keystroke& key);
 
 // ---- dumps ----------------------------------------------------------------------------
 

@@ -10,43 +10,23 @@ namespace headless {
 
 namespace {
 
+// The keys a token can name, by their make codes (the arrows and the block above them are
+// the grey keys); their BIOS words come from the keyboard table.
 struct NamedKey {
   const char* name;
-  std::uint8_t scan;
-  std::uint8_t ascii;
+  std::uint8_t make;
+  bool extended;
 };
-
-// Set-1 make codes and the BIOS ASCII byte (0 for extended keys). F11 and F12 give their
-// make codes, 57h and 58h.
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", pc::kScanEnter, 0x0D}, {"Esc", pc::kScanEsc, 0x1B},   {"Space", pc::kScanSpace, 0x20},
-    {"Up", pc::kScanUp, 0},          {"Down", pc::kScanDown, 0},    {"Left", pc::kScanLeft, 0},
-    {"Right", pc::kScanRight, 0},    {"Home", pc::kScanHome, 0},    {"End", pc::kScanEnd, 0},
-    {"PgUp", pc::kScanPgUp, 0},      {"PgDn", pc::kScanPgDn, 0},    {"Tab", 0x0F, 0x09},
-    {"Backspace", 0x0E, 0x08},       {"F1", 0x3B, 0},               {"F2", 0x3C, 0},
-    {"F3", 0x3D, 0},                 {"F4", 0x3E, 0},               {"F5", 0x3F, 0},
-    {"F6", 0x40, 0},                 {"F7", 0x41, 0},               {"F8", 0x42, 0},
-    {"F9", 0x43, 0},                 {"F10", 0x44, 0},              {"F11", 0x57, 0},
-    {"F12", 0x58, 0},
-};
-
-// The US keyboard: for each key position its unshifted and shifted characters.
-struct KeyCap {
-  std::uint8_t scan;
-  char plain;
-  char shifted;
-};
-constexpr KeyCap kKeyCaps[] = {
-    {0x02, '1', '!'},  {0x03, '2', '@'},  {0x04, '3', '#'},  {0x05, '4', '$'},  {0x06, '5', '%'},
-    {0x07, '6', '^'},  {0x08, '7', '&'},  {0x09, '8', '*'},  {0x0A, '9', '('},  {0x0B, '0', ')'},
-    {0x0C, '-', '_'},  {0x0D, '=', '+'},  {0x10, 'q', 'Q'},  {0x11, 'w', 'W'},  {0x12, 'e', 'E'},
-    {0x13, 'r', 'R'},  {0x14, 't', 'T'},  {0x15, 'y', 'Y'},  {0x16, 'u', 'U'},  {0x17, 'i', 'I'},
-    {0x18, 'o', 'O'},  {0x19, 'p', 'P'},  {0x1A, '[', '{'},  {0x1B, ']', '}'},  {0x1E, 'a', 'A'},
-    {0x1F, 's', 'S'},  {0x20, 'd', 'D'},  {0x21, 'f', 'F'},  {0x22, 'g', 'G'},  {0x23, 'h', 'H'},
-    {0x24, 'j', 'J'},  {0x25, 'k', 'K'},  {0x26, 'l', 'L'},  {0x27, ';', ':'},  {0x28, '\'', '"'},
-    {0x29, '`', '~'},  {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'},  {0x2D, 'x', 'X'},  {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'},  {0x30, 'b', 'B'},  {0x31, 'n', 'N'},  {0x32, 'm', 'M'},  {0x33, ',', '<'},
-    {0x34, '.', '>'},  {0x35, '/', '?'},  {0x39, ' ', ' '},
+    {"Enter", pc::kScanEnter, false}, {"Esc", pc::kScanEsc, false},   {"Space", pc::kScanSpace, false},
+    {"Up", pc::kScanUp, true},        {"Down", pc::kScanDown, true},  {"Left", pc::kScanLeft, true},
+    {"Right", pc::kScanRight, true},  {"Home", pc::kScanHome, true},  {"End", pc::kScanEnd, true},
+    {"PgUp", pc::kScanPgUp, true},    {"PgDn", pc::kScanPgDn, true},  {"Tab", pc::kScanTab, false},
+    {"Backspace", pc::kScanBackspace, false},       {"F1", 0x3B, false},            {"F2", 0x3C, false},
+    {"F3", 0x3D, false},              {"F4", 0x3E, false},            {"F5", 0x3F, false},
+    {"F6", 0x40, false},              {"F7", 0x41, false},            {"F8", 0x42, false},
+    {"F9", 0x43, false},              {"F10", 0x44, false},           {"F11", 0x57, false},
+    {"F12", 0x58, false},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -56,24 +36,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// One character written in UTF-8 (the whole of `s`): its key.
-bool KeyForCharacter(std::string_view s, std::uint8_t& scan, std::uint8_t& ascii) {
-  if (s.size() == 1) {
-    char c = s[0];
-    for (const KeyCap& k : kKeyCaps)
-      if (k.plain == c || k.shifted == c) {
-        scan = k.scan;
-        ascii = static_cast<std::uint8_t>(c);
-        return true;
-      }
-    return false;
-  }
-  // A character beyond ASCII: its CWI-2 byte, typed without a scan code (as a keyboard
-  // driver's composed character arrives).
+// One character written in UTF-8 (the whole of `s`): the key that types it, from the
+// keyboard table. Control characters are not written this way.
+bool KeyForCharacter(std::string_view s, pc::Keystroke& key) {
   auto bytes = cwi2::FromUtf8(s);
-  if (!bytes || bytes->size() != 1 || static_cast<unsigned char>((*bytes)[0]) < 0x80) return false;
-  scan = 0;
-  ascii = static_cast<std::uint8_t>((*bytes)[0]);
+  if (!bytes || bytes->size() != 1) return false;
+  const auto ch = static_cast<std::uint8_t>((*bytes)[0]);
+  if (ch < 0x20 || ch == 0x7F) return false;
+  key = pc::KeyForCharacter(ch);
   return true;
 }
 
@@ -148,16 +118,15 @@ bool IsDumpPath(std::string_view path) {
   return false;
 }
 
-bool KeyForToken(std::string_view token, std::uint8_t& scan, std::uint8_t& ascii) {
+bool KeyForToken(std::string_view token, pc::Keystroke& key) {
   if (token.size() >= 3 && token.front() == '\'' && token.back() == '\'')
-    return KeyForCharacter(token.substr(1, token.size() - 2), scan, ascii);
+    return KeyForCharacter(token.substr(1, token.size() - 2), key);
   for (const NamedKey& k : kNamedKeys)
     if (EqualsIgnoringCase(token, k.name)) {
-      scan = k.scan;
-      ascii = k.ascii;
+      key = pc::BiosKey(k.make, pc::KeyShift::Normal, k.extended);
       return true;
     }
-  return KeyForCharacter(token, scan, ascii);
+  return KeyForCharacter(token, key);
 }
 
 bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEvent>& out, std::string& error,
@@ -173,7 +142,7 @@ bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEv
     };
     ScriptEvent e;
     e.time_ns = due;
-    std::uint8_t scan = 0, ascii = 0;
+    pc::Keystroke key;
     auto starts = [&](std::string_view prefix) { return token.substr(0, prefix.size()) == prefix; };
     if (starts("wait:") && token.size() > 5) {
       std::int64_t n;
@@ -189,13 +158,12 @@ bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEv
       std::int64_t n;
       if (colon <= 5 || !ParseCount(token.substr(colon + 1), 1, kMaxFrames, n))
         return bad("hold:KEY:N needs a key and a number of frames from 1");
-      if (!KeyForToken(token.substr(5, colon - 5), scan, ascii)) return bad("no such key");
+      if (!KeyForToken(token.substr(5, colon - 5), key)) return bad("no such key");
       e.kind = ScriptEvent::Kind::KeyDown;
-      e.scan = scan;
-      e.ascii = ascii;
+      e.key = key;
       out.push_back(e);
       due += n * frame;
-      if (scan != 0) out.push_back({ScriptEvent::Kind::KeyUp, due, scan, 0, 0, 0, 0, {}});
+      if (key.make != 0) out.push_back({ScriptEvent::Kind::KeyUp, due, {key.make, 0}, 0, 0, 0, {}});
     } else if (starts("mouse:") && token.size() > 6) {
       if (!ParseCell(token.substr(6), e.x, e.y)) return bad("mouse:COL,ROW needs a column 1-80 and a row 1-25");
       e.kind = ScriptEvent::Kind::MouseMove;
@@ -210,10 +178,10 @@ bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEv
       e.kind = ScriptEvent::Kind::MouseMove;
       out.push_back(e);
       buttons |= bit;
-      out.push_back({ScriptEvent::Kind::MouseButtons, due, 0, 0, 0, 0, buttons, {}});
+      out.push_back({ScriptEvent::Kind::MouseButtons, due, {}, 0, 0, buttons, {}});
       due += frame;
       buttons &= static_cast<std::uint8_t>(~bit);
-      out.push_back({ScriptEvent::Kind::MouseButtons, due, 0, 0, 0, 0, buttons, {}});
+      out.push_back({ScriptEvent::Kind::MouseButtons, due, {}, 0, 0, buttons, {}});
     } else if ((starts("press:") && token.size() > 6) || (starts("release:") && token.size() > 8)) {
       bool press = starts("press:");
       std::uint8_t bit = 0;
@@ -228,14 +196,13 @@ bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEv
       e.kind = ScriptEvent::Kind::CtrlBreak;
       out.push_back(e);
       due += frame;
-    } else if (KeyForToken(token, scan, ascii)) {
+    } else if (KeyForToken(token, key)) {
       e.kind = ScriptEvent::Kind::KeyDown;
-      e.scan = scan;
-      e.ascii = ascii;
+      e.key = key;
       out.push_back(e);
       due += frame;
-      // A character typed without a scan code sends no break code either.
-      if (scan != 0) out.push_back({ScriptEvent::Kind::KeyUp, due, scan, 0, 0, 0, 0, {}});
+      // A character typed without a key sends no break code either.
+      if (key.make != 0) out.push_back({ScriptEvent::Kind::KeyUp, due, {key.make, 0}, 0, 0, 0, {}});
     } else {
       return bad("not a key name, a single character, or one of wait: dump: hold: mouse: click: press: release:");
     }

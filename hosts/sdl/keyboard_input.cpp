@@ -5,6 +5,7 @@
 #include "hosts/sdl/keymap.h"
 #include "platform/cwi2.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace sdlhost {
@@ -46,7 +47,7 @@ KeyOutcome KeyDownEvent(KeyboardInput& kb, const SDL_KeyboardEvent& key) {
   const Uint16 mod = key.keysym.mod;
   // Alt and a keypad digit: one more digit of a character code.
   if (row != nullptr && row->group == KeyGroup::Keypad && (mod & KMOD_ALT) && !(mod & KMOD_CTRL)) {
-    const char digit = static_cast<char>(row->numeric & 0xFF);
+    const char digit = static_cast<char>(pc::BiosKey(row->make, pc::KeyShift::Shift).word & 0xFF);
     if (digit >= '0' && digit <= '9') {
       if (!kb.alt_digits) kb.alt_code = 0;
       kb.alt_digits = true;
@@ -120,8 +121,12 @@ bool TextInputEvent(KeyboardInput& kb, const char* utf8) {
     if (cp == 0) continue;
     const auto byte = cwi2::FromUnicode(cp);
     if (!byte) continue;
+    // The BIOS word of the key that has the character in the keyboard table; port 60h
+    // keeps what the key at its position sent.
     const std::uint8_t port60 = pc::Machine().keyboard.port60;
-    pc::input::KeyDown(kb.text_scan, *byte);
+    const pc::Keystroke typed = pc::KeyForCharacter(*byte);
+    const std::uint8_t scan = kb.text_scan != 0 && typed.make != 0 ? static_cast<std::uint8_t>(typed.word >> 8) : kb.text_scan;
+    pc::input::KeyDown(scan, *byte);
     pc::input::SetPort60(port60);
     kb.text_scan = 0;  // more characters of the same input come from no key
     delivered = true;

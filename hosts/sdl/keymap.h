@@ -1,6 +1,6 @@
-// The window's keyboard as a PC keyboard: one table from SDL scancodes to set-1 make codes
-// and the BIOS words (scan code << 8 | ASCII) of each key in its normal, shift, ctrl and
-// alt forms, as an enhanced keyboard's BIOS (function 00h) gives them.
+// The window's keyboard as a PC keyboard: one table from SDL scancodes (key positions) to
+// set-1 make codes; what each key gives in its normal, shift, ctrl and alt forms comes
+// from the BIOS keyboard table (platform/keyboard.h).
 #pragma once
 
 #include <SDL.h>
@@ -18,14 +18,11 @@ enum class KeyGroup : std::uint8_t {
   PortOnly,  // Shift, Ctrl, Alt, the lock keys and the like: port 60h only
 };
 
-// A BIOS word of 0 means the key gives nothing in that form (no entry in the buffer). Text
-// keys leave normal and shift at 0: their characters are the layout's.
 struct PcKey {
   SDL_Scancode sdl;
   std::uint8_t make;  // set-1 make code (the byte after E0h for the extended keys)
   KeyGroup group;
-  std::uint16_t normal, shift, ctrl, alt;
-  std::uint16_t numeric;  // Keypad only: the digit form
+  bool extended;      // sent behind E0h: the grey cursor block, keypad Enter and /
 };
 
 // The row of an SDL scancode, or nullptr for a key the PC keyboard does not have.
@@ -50,7 +47,8 @@ struct KeyAction {
 
 // The meaning of a key-down of `scancode` with the modifier state `mod` (SDL_Keymod
 // bits). `letter` is the layout's lower-case letter on that key ('a'..'z'), or 0, so that
-// Ctrl+letter follows the layout (Ctrl+Z on a QWERTZ keyboard is the key labelled Z).
+// Ctrl+letter and Alt+letter follow the layout (Ctrl+Z on a QWERTZ keyboard is the key
+// labelled Z, which gives the BIOS word of Z's key in the table).
 // On printing keys only left Alt is Alt: right Alt is taken as AltGr (it types characters
 // on most European layouts) and leaves the key to text input.
 KeyAction TranslateKeyDown(SDL_Scancode scancode, std::uint16_t mod, char letter);

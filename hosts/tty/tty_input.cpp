@@ -20,41 +20,6 @@ constexpr std::size_t kIncomplete = static_cast<std::size_t>(-1);
 // A CSI sequence longer than this is garbage, not a key.
 constexpr std::size_t kMaxSequence = 64;
 
-// Set-1 scan codes of the US keyboard for ASCII 20h-7Eh (shifted characters share their
-// key's code).
-constexpr std::array<std::uint8_t, 95> kAsciiScan = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //  !"#$%&'
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ()*+,-./
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 01234567
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 89:;<=>?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ABCDEFG
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // HIJKLMNO
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // PQRSTUVW
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // XYZ[\]^_
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // `abcdefg
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // hijklmno
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // pqrstuvw
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
-};
-
-// The Hungarian letters sit where the Hungarian keyboard has them: ö ü ó on the keys
-// right of 9, ő ú right of P, é á ű right of L, í left of Y.
-struct HungarianKey {
-  std::uint8_t cwi;
-  std::uint8_t scan;
-};
-constexpr HungarianKey kHungarianKeys[] = {
-    {0x94, 0x0B}, {0x99, 0x0B},  // ö Ö
-    {0x81, 0x0C}, {0x9A, 0x0C},  // ü Ü
-    {0xA2, 0x0D}, {0x95, 0x0D},  // ó Ó
-    {0x93, 0x1A}, {0xA7, 0x1A},  // ő Ő
-    {0xA3, 0x1B}, {0x97, 0x1B},  // ú Ú
-    {0x82, 0x27}, {0x90, 0x27},  // é É
-    {0xA0, 0x28}, {0x8F, 0x28},  // á Á
-    {0x96, 0x2B}, {0x98, 0x2B},  // ű Ű
-    {0xA1, 0x56}, {0x8D, 0x56},  // í Í
-};
-
 InputEvent Key(std::uint8_t scan, std::uint8_t ascii, bool from_sequence = false) {
   InputEvent e;
   e.kind = InputKind::Key;
@@ -70,36 +35,30 @@ InputEvent Simple(InputKind kind) {
   return e;
 }
 
+// A key of the BIOS keyboard table as the event the host delivers; nothing when the key
+// gives nothing in that state.
+void PushKey(pc::Keystroke key, bool from_sequence, std::vector<InputEvent>& out) {
+  if (key.word == 0) return;
+  out.push_back(Key(static_cast<std::uint8_t>(key.word >> 8), static_cast<std::uint8_t>(key.word & 0xFF), from_sequence));
+}
+
 InputEvent EscKey(bool from_sequence = false) { return Key(pc::kScanEsc, 0x1B, from_sequence); }
 
 // A typed CWI-2 character: its key's scan code and the byte.
 InputEvent CharacterKey(std::uint8_t cwi) {
-  if (cwi >= 0x20 && cwi < 0x7F) return Key(kAsciiScan[cwi - 0x20], cwi);
-  for (const auto& k : kHungarianKeys)
-    if (k.cwi == cwi) return Key(k.scan, cwi);
-  return Key(0, cwi);
+  const pc::Keystroke key = pc::KeyForCharacter(cwi);
+  return Key(static_cast<std::uint8_t>(key.word >> 8), cwi);
 }
 
 // A control byte 00h-1Fh or 7Fh as the keyboard makes it.
 InputEvent ControlKey(std::uint8_t c) {
   switch (c) {
-    case 0x00: return Key(0x03, 0x00);  // Ctrl+Space, Ctrl+@
     case 0x03: return Simple(InputKind::CtrlBreak);
-    case 0x08: return Key(0x0E, 0x08);  // Ctrl+H, Backspace on some terminals
-    case 0x09: return Key(0x0F, 0x09);
-    case 0x0A: return Key(0x1C, 0x0A);  // Ctrl+Enter
-    case 0x0D: return Key(pc::kScanEnter, 0x0D);
     case 0x1A: return Simple(InputKind::Suspend);
-    case 0x1B: return EscKey();
-    case 0x1C: return Key(0x2B, 0x1C);
-    case 0x1D: return Key(0x1B, 0x1D);
-    case 0x1E: return Key(0x07, 0x1E);
-    case 0x1F: return Key(0x0C, 0x1F);
-    case 0x7F: return Key(0x0E, 0x08);
+    case 0x7F: c = 0x08; break;  // Backspace on most terminals
     default: break;
   }
-  // Ctrl+A to Ctrl+Z: the letter's key.
-  return Key(kAsciiScan['a' + c - 1 - 0x20], c);
+  return CharacterKey(c);
 }
 
 // Modifier bits of xterm's modifier parameter (the parameter minus one).
@@ -118,33 +77,25 @@ Mods ModsFromParam(int param) {
   return m;
 }
 
-// The keys without an ASCII byte, with their scan codes plain, with Ctrl and with Alt.
-enum class Nav : std::uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete, Centre };
-struct NavScans {
-  std::uint8_t plain, ctrl, alt;
-};
-constexpr NavScans kNavScans[] = {
-    {0x48, 0x8D, 0x98}, {0x50, 0x91, 0xA0}, {0x4B, 0x73, 0x9B}, {0x4D, 0x74, 0x9D},
-    {0x47, 0x77, 0x97}, {0x4F, 0x75, 0x9F}, {0x49, 0x84, 0x99}, {0x51, 0x76, 0xA1},
-    {0x52, 0x92, 0xA2}, {0x53, 0x93, 0xA3}, {0x4C, 0x8F, 0x4C},
-};
+// The shift state a key's BIOS form is taken in (Ctrl before Alt before Shift).
+pc::KeyShift ShiftOf(Mods m) {
+  return m.ctrl ? pc::KeyShift::Ctrl : m.alt ? pc::KeyShift::Alt : m.shift ? pc::KeyShift::Shift : pc::KeyShift::Normal;
+}
 
-InputEvent NavKey(Nav nav, Mods m) {
-  const NavScans& s = kNavScans[static_cast<int>(nav)];
-  return Key(m.ctrl ? s.ctrl : m.alt ? s.alt : s.plain, 0, true);
+// The keys without an ASCII byte: the grey cursor block, and the keypad's 5.
+enum class Nav : std::uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete, Centre };
+constexpr std::uint8_t kNavMake[] = {pc::kScanUp,   pc::kScanDown, pc::kScanLeft,   pc::kScanRight,
+                                     pc::kScanHome, pc::kScanEnd,  pc::kScanPgUp,   pc::kScanPgDn,
+                                     pc::kScanInsert, pc::kScanDelete, pc::kScanKeypad5};
+
+void NavKey(Nav nav, Mods m, std::vector<InputEvent>& out) {
+  PushKey(pc::BiosKey(kNavMake[static_cast<int>(nav)], ShiftOf(m), nav != Nav::Centre), true, out);
 }
 
 // F1-F12 (n 1-based).
-InputEvent FunctionKey(int n, Mods m) {
-  std::uint8_t scan;
-  if (n <= 10) {
-    const int i = n - 1;
-    scan = static_cast<std::uint8_t>(m.ctrl ? 0x5E + i : m.alt ? 0x68 + i : m.shift ? 0x54 + i : 0x3B + i);
-  } else {
-    const int i = n - 11;
-    scan = static_cast<std::uint8_t>(m.ctrl ? 0x89 + i : m.alt ? 0x8B + i : m.shift ? 0x87 + i : 0x85 + i);
-  }
-  return Key(scan, 0, true);
+void FunctionKey(int n, Mods m, std::vector<InputEvent>& out) {
+  const int make = n <= 10 ? 0x3A + n : 0x56 + n - 10;  // F11 and F12 came later: 57h, 58h
+  PushKey(pc::BiosKey(static_cast<std::uint8_t>(make), ShiftOf(m)), true, out);
 }
 
 // A character key pressed with modifiers (the keyboard protocol's CSI code u, or ESC
@@ -160,12 +111,13 @@ void ModifiedCharacter(char32_t cp, Mods m, bool from_sequence, std::vector<Inpu
     out.push_back(e);
     return;
   }
-  if (m.alt && !m.ctrl && cp < 0x80) {
-    if (letter) { out.push_back(Key(kAsciiScan[(cp | 0x20) - 0x20], 0, from_sequence)); return; }
-    if (cp >= '1' && cp <= '9') { out.push_back(Key(static_cast<std::uint8_t>(0x78 + cp - '1'), 0, from_sequence)); return; }
-    if (cp == '0') { out.push_back(Key(0x81, 0, from_sequence)); return; }
-    if (cp == '-') { out.push_back(Key(0x82, 0, from_sequence)); return; }
-    if (cp == '=') { out.push_back(Key(0x83, 0, from_sequence)); return; }
+  if (m.alt && !m.ctrl && cp > 0x20 && cp < 0x7F) {
+    const pc::Keystroke key = pc::KeyForCharacter(static_cast<std::uint8_t>(cp));
+    const pc::Keystroke alt = pc::BiosKey(key.make, pc::KeyShift::Alt);
+    if (alt.word != 0) {
+      PushKey(alt, from_sequence, out);
+      return;
+    }
   }
   if (cp < 0x20 || cp == 0x7F) {
     InputEvent e = ControlKey(static_cast<std::uint8_t>(cp));
@@ -222,17 +174,17 @@ void ParseParams(std::string_view text, CsiParts& parts) {
 // The key of a legacy CSI/SS3 final letter, or false.
 bool FinalLetterKey(char final_byte, Mods m, std::vector<InputEvent>& out) {
   switch (final_byte) {
-    case 'A': out.push_back(NavKey(Nav::Up, m)); return true;
-    case 'B': out.push_back(NavKey(Nav::Down, m)); return true;
-    case 'C': out.push_back(NavKey(Nav::Right, m)); return true;
-    case 'D': out.push_back(NavKey(Nav::Left, m)); return true;
-    case 'H': out.push_back(NavKey(Nav::Home, m)); return true;
-    case 'F': out.push_back(NavKey(Nav::End, m)); return true;
-    case 'E': out.push_back(NavKey(Nav::Centre, m)); return true;
-    case 'P': out.push_back(FunctionKey(1, m)); return true;
-    case 'Q': out.push_back(FunctionKey(2, m)); return true;
-    case 'R': out.push_back(FunctionKey(3, m)); return true;
-    case 'S': out.push_back(FunctionKey(4, m)); return true;
+    case 'A': NavKey(Nav::Up, m, out); return true;
+    case 'B': NavKey(Nav::Down, m, out); return true;
+    case 'C': NavKey(Nav::Right, m, out); return true;
+    case 'D': NavKey(Nav::Left, m, out); return true;
+    case 'H': NavKey(Nav::Home, m, out); return true;
+    case 'F': NavKey(Nav::End, m, out); return true;
+    case 'E': NavKey(Nav::Centre, m, out); return true;
+    case 'P': FunctionKey(1, m, out); return true;
+    case 'Q': FunctionKey(2, m, out); return true;
+    case 'R': FunctionKey(3, m, out); return true;
+    case 'S': FunctionKey(4, m, out); return true;
     default: return false;
   }
 }
@@ -240,15 +192,15 @@ bool FinalLetterKey(char final_byte, Mods m, std::vector<InputEvent>& out) {
 // CSI n ~ keys (VT220 and rxvt numbering).
 bool TildeKey(int n, Mods m, std::vector<InputEvent>& out) {
   switch (n) {
-    case 1: case 7: out.push_back(NavKey(Nav::Home, m)); return true;
-    case 2: out.push_back(NavKey(Nav::Insert, m)); return true;
-    case 3: out.push_back(NavKey(Nav::Delete, m)); return true;
-    case 4: case 8: out.push_back(NavKey(Nav::End, m)); return true;
-    case 5: out.push_back(NavKey(Nav::PgUp, m)); return true;
-    case 6: out.push_back(NavKey(Nav::PgDn, m)); return true;
-    case 11: case 12: case 13: case 14: case 15: out.push_back(FunctionKey(n - 10, m)); return true;
-    case 17: case 18: case 19: case 20: case 21: out.push_back(FunctionKey(n - 11, m)); return true;
-    case 23: case 24: out.push_back(FunctionKey(n - 12, m)); return true;
+    case 1: case 7: NavKey(Nav::Home, m, out); return true;
+    case 2: NavKey(Nav::Insert, m, out); return true;
+    case 3: NavKey(Nav::Delete, m, out); return true;
+    case 4: case 8: NavKey(Nav::End, m, out); return true;
+    case 5: NavKey(Nav::PgUp, m, out); return true;
+    case 6: NavKey(Nav::PgDn, m, out); return true;
+    case 11: case 12: case 13: case 14: case 15: FunctionKey(n - 10, m, out); return true;
+    case 17: case 18: case 19: case 20: case 21: FunctionKey(n - 11, m, out); return true;
+    case 23: case 24: FunctionKey(n - 12, m, out); return true;
     default: return false;
   }
 }
@@ -256,32 +208,20 @@ bool TildeKey(int n, Mods m, std::vector<InputEvent>& out) {
 // The keypad keys of the keyboard protocol (private-use code points 57399-57426) and the
 // keypad with Num Lock on in application mode (SS3 p-y and friends): the digit or sign
 // with the keypad key's scan code.
-constexpr std::uint8_t kKeypadDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
-
 bool KeypadSymbol(char symbol, std::vector<InputEvent>& out) {
-  if (symbol >= '0' && symbol <= '9') {
-    out.push_back(Key(kKeypadDigitScan[symbol - '0'], static_cast<std::uint8_t>(symbol), true));
-    return true;
-  }
-  switch (symbol) {
-    case '.': out.push_back(Key(0x53, '.', true)); return true;
-    case '/': out.push_back(Key(0x35, '/', true)); return true;
-    case '*': out.push_back(Key(0x37, '*', true)); return true;
-    case '-': out.push_back(Key(0x4A, '-', true)); return true;
-    case '+': out.push_back(Key(0x4E, '+', true)); return true;
-    case '=': out.push_back(Key(0x0D, '=', true)); return true;
-    case '\r': out.push_back(Key(pc::kScanEnter, 0x0D, true)); return true;
-    default: return false;
-  }
+  const pc::Keystroke key = symbol == '=' ? pc::KeyForCharacter('=') : pc::KeypadKey(symbol);
+  if (key.make == 0) return false;
+  PushKey(key, true, out);
+  return true;
 }
 
 bool KeyboardProtocolKey(int code, Mods m, std::vector<InputEvent>& out) {
   if (code >= 57399 && code <= 57408) return KeypadSymbol(static_cast<char>('0' + code - 57399), out);
   switch (code) {
     case 27: out.push_back(EscKey(true)); return true;
-    case 13: out.push_back(Key(pc::kScanEnter, m.ctrl ? 0x0A : 0x0D, true)); return true;
-    case 9: out.push_back(Key(0x0F, m.shift ? 0 : 0x09, true)); return true;
-    case 127: out.push_back(Key(0x0E, m.ctrl ? 0x7F : 0x08, true)); return true;
+    case 13: PushKey(pc::BiosKey(pc::kScanEnter, ShiftOf(m)), true, out); return true;
+    case 9: PushKey(pc::BiosKey(pc::kScanTab, ShiftOf(m)), true, out); return true;
+    case 127: PushKey(pc::BiosKey(pc::kScanBackspace, ShiftOf(m)), true, out); return true;
     case 57409: return KeypadSymbol('.', out);
     case 57410: return KeypadSymbol('/', out);
     case 57411: return KeypadSymbol('*', out);
@@ -289,17 +229,17 @@ bool KeyboardProtocolKey(int code, Mods m, std::vector<InputEvent>& out) {
     case 57413: return KeypadSymbol('+', out);
     case 57414: return KeypadSymbol('\r', out);
     case 57415: return KeypadSymbol('=', out);
-    case 57417: out.push_back(NavKey(Nav::Left, m)); return true;
-    case 57418: out.push_back(NavKey(Nav::Right, m)); return true;
-    case 57419: out.push_back(NavKey(Nav::Up, m)); return true;
-    case 57420: out.push_back(NavKey(Nav::Down, m)); return true;
-    case 57421: out.push_back(NavKey(Nav::PgUp, m)); return true;
-    case 57422: out.push_back(NavKey(Nav::PgDn, m)); return true;
-    case 57423: out.push_back(NavKey(Nav::Home, m)); return true;
-    case 57424: out.push_back(NavKey(Nav::End, m)); return true;
-    case 57425: out.push_back(NavKey(Nav::Insert, m)); return true;
-    case 57426: out.push_back(NavKey(Nav::Delete, m)); return true;
-    case 57427: out.push_back(NavKey(Nav::Centre, m)); return true;
+    case 57417: NavKey(Nav::Left, m, out); return true;
+    case 57418: NavKey(Nav::Right, m, out); return true;
+    case 57419: NavKey(Nav::Up, m, out); return true;
+    case 57420: NavKey(Nav::Down, m, out); return true;
+    case 57421: NavKey(Nav::PgUp, m, out); return true;
+    case 57422: NavKey(Nav::PgDn, m, out); return true;
+    case 57423: NavKey(Nav::Home, m, out); return true;
+    case 57424: NavKey(Nav::End, m, out); return true;
+    case 57425: NavKey(Nav::Insert, m, out); return true;
+    case 57426: NavKey(Nav::Delete, m, out); return true;
+    case 57427: NavKey(Nav::Centre, m, out); return true;
     default: break;
   }
   if (code >= 0x20 && code < 0xE000) {
@@ -378,7 +318,7 @@ void CsiSequence(const CsiParts& parts, std::vector<InputEvent>& out) {
   } else if (parts.final_byte == 'u') {
     KeyboardProtocolKey(parts.Get(0, 0, 0), m, out);
   } else if (parts.final_byte == 'Z') {
-    out.push_back(Key(0x0F, 0, true));  // Shift+Tab
+    PushKey(pc::BiosKey(pc::kScanTab, pc::KeyShift::Shift), true, out);
   } else {
     FinalLetterKey(parts.final_byte, m, out);
   }
@@ -392,7 +332,7 @@ std::size_t DecodeCsiBody(std::string_view rest, std::vector<InputEvent>& out) {
   // ESC [ [ A-E: the Linux console's F1-F5.
   if (rest[0] == '[') {
     if (rest.size() < 2) return kIncomplete;
-    if (rest[1] >= 'A' && rest[1] <= 'E') out.push_back(FunctionKey(rest[1] - 'A' + 1, Mods{}));
+    if (rest[1] >= 'A' && rest[1] <= 'E') FunctionKey(rest[1] - 'A' + 1, Mods{}, out);
     return 2;
   }
   // ESC [ M b x y: an X10 mouse report, three bytes of value + 32.

@@ -246,8 +246,8 @@ class WebHost final : public pc::Host {
       const headless::ScriptEvent e = events_[next_++];
       using Kind = headless::ScriptEvent::Kind;
       switch (e.kind) {
-        case Kind::KeyDown: pc::input::KeyDown(e.scan, e.ascii); input = true; break;
-        case Kind::KeyUp: pc::input::KeyUp(e.scan); input = true; break;
+        case Kind::KeyDown: pc::input::KeyDown(e.key); input = true; break;
+        case Kind::KeyUp: pc::input::KeyUp(e.key.make); input = true; break;
         case Kind::CtrlBreak: input = true; pc::input::CtrlBreak(); break;
         case Kind::MouseMove: pc::input::MouseMoveTo(e.x, e.y); input = true; break;
         case Kind::MouseButtons: pc::input::MouseButtons(e.buttons); input = true; break;

@@ -12,23 +12,24 @@ constexpr std::int64_t F = pc::kFramePeriodNs;
 TEST(ScriptKeys, TokensNameBiosKeys) {
   const struct {
     const char* token;
-    std::uint8_t scan, ascii;
+    std::uint8_t make;
+    std::uint16_t word;
   } cases[] = {
-      {"Enter", 0x1C, 0x0D}, {"Esc", 0x01, 0x1B}, {"esc", 0x01, 0x1B},   {"Space", 0x39, 0x20},
-      {"Up", 0x48, 0},       {"Down", 0x50, 0},   {"Left", 0x4B, 0},     {"Right", 0x4D, 0},
-      {"Home", 0x47, 0},     {"End", 0x4F, 0},    {"PgUp", 0x49, 0},     {"PgDn", 0x51, 0},
-      {"Tab", 0x0F, 0x09},   {"Backspace", 0x0E, 0x08}, {"F1", 0x3B, 0}, {"F10", 0x44, 0},
-      {"F12", 0x58, 0},      {"a", 0x1E, 'a'},    {"A", 0x1E, 'A'},      {"m", 0x32, 'm'},
-      {"S", 0x1F, 'S'},      {"1", 0x02, '1'},    {"!", 0x02, '!'},      {"?", 0x35, '?'},
-      {":", 0x27, ':'},      {"#", 0x04, '#'},    {"'x'", 0x2D, 'x'},    {"' '", 0x39, ' '},
-      {"'''", 0x28, '\''},   {"'F'", 0x21, 'F'},  {"\"", 0x28, '"'},     {"á", 0, 0xA0},
-      {"Ő", 0, 0xA7},        {"'é'", 0, 0x82},    {"ű", 0, 0x96},
+      {"Enter", 0x1C, 0x1C0D}, {"Esc", 0x01, 0x011B}, {"esc", 0x01, 0x011B},   {"Space", 0x39, 0x3920},
+      {"Up", 0x48, 0x4800},    {"Down", 0x50, 0x5000}, {"Left", 0x4B, 0x4B00}, {"Right", 0x4D, 0x4D00},
+      {"Home", 0x47, 0x4700},  {"End", 0x4F, 0x4F00},  {"PgUp", 0x49, 0x4900}, {"PgDn", 0x51, 0x5100},
+      {"Tab", 0x0F, 0x0F09},   {"Backspace", 0x0E, 0x0E08}, {"F1", 0x3B, 0x3B00}, {"F10", 0x44, 0x4400},
+      {"F12", 0x58, 0x8600},   {"a", 0x1E, 0x1E61},    {"A", 0x1E, 0x1E41},    {"m", 0x32, 0x326D},
+      {"S", 0x1F, 0x1F53},     {"1", 0x02, 0x0231},    {"!", 0x02, 0x0221},    {"?", 0x35, 0x353F},
+      {":", 0x27, 0x273A},     {"#", 0x04, 0x0423},    {"'x'", 0x2D, 0x2D78},  {"' '", 0x39, 0x3920},
+      {"'''", 0x28, 0x2827},   {"'F'", 0x21, 0x2146},  {"\"", 0x28, 0x2822},   {"á", 0x28, 0x28A0},
+      {"Ő", 0x1A, 0x1AA7},     {"'é'", 0x27, 0x2782},  {"ű", 0x2B, 0x2B96},
   };
   for (const auto& c : cases) {
-    std::uint8_t scan = 0xEE, ascii = 0xEE;
-    ASSERT_TRUE(headless::KeyForToken(c.token, scan, ascii)) << c.token;
-    EXPECT_EQ(scan, c.scan) << c.token;
-    EXPECT_EQ(ascii, c.ascii) << c.token;
+    pc::Keystroke key{0xEE, 0xEEEE};
+    ASSERT_TRUE(headless::KeyForToken(c.token, key)) << c.token;
+    EXPECT_EQ(key.make, c.make) << c.token;
+    EXPECT_EQ(key.word, c.word) << c.token;
   }
 }
 
@@ -47,8 +48,8 @@ TEST(ScriptParse, BadTokensAreErrorsNamingTheToken) {
 std::string Describe(const ScriptEvent& e) {
   std::string s = std::to_string(e.time_ns / F) + (e.time_ns % F ? "+" : "") + " ";
   switch (e.kind) {
-    case Kind::KeyDown: return s + "down " + std::to_string(e.scan) + "/" + std::to_string(e.ascii);
-    case Kind::KeyUp: return s + "up " + std::to_string(e.scan);
+    case Kind::KeyDown: return s + "down " + std::to_string(e.key.make) + "/" + std::to_string(e.key.word & 0xFF);
+    case Kind::KeyUp: return s + "up " + std::to_string(e.key.make);
     case Kind::CtrlBreak: return s + "break";
     case Kind::MouseMove: return s + "move " + std::to_string(e.x) + "," + std::to_string(e.y);
     case Kind::MouseButtons: return s + "buttons " + std::to_string(e.buttons);
@@ -84,8 +85,9 @@ TEST(ScriptParse, TokensBecomeATimeline) {
   EXPECT_THAT(Timeline("press:L press:R release:L release:R"),
               ElementsAre("0 buttons 1", "1 buttons 3", "2 buttons 2", "3 buttons 0"));
   EXPECT_THAT(Timeline("Ctrl-Break Enter"), ElementsAre("0 break", "1 down 28/13", "2 up 28"));
-  // A character without a scan code sends no break code.
-  EXPECT_THAT(Timeline("á Enter"), ElementsAre("0 down 0/160", "1 down 28/13", "2 up 28"));
+  // A character on a key sends that key's break code; one without a key sends none.
+  EXPECT_THAT(Timeline("á Enter"), ElementsAre("0 down 40/160", "1 up 40", "1 down 28/13", "2 up 28"));
+  EXPECT_THAT(Timeline("ä Enter"), ElementsAre("0 down 0/132", "1 down 28/13", "2 up 28"));
   EXPECT_THAT(Timeline("wait:0 Enter"), ElementsAre("0 down 28/13", "1 up 28"));
   EXPECT_THAT(Timeline(""), ElementsAre());
 }

@@ -6,6 +6,7 @@
 
 #include "hosts/sdl/keyboard_input.h"
 #include "hosts/sdl/keymap.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace {
@@ -63,7 +64,7 @@ const KeyCase kKeyCases[] = {
     {"right Alt is AltGr on printing keys", SDL_SCANCODE_V, KMOD_RALT, 'v', KeyRoute::TextInput, 0x2F, 0},
     // Ctrl and Alt forms of printing keys come from the table.
     {"Ctrl+A", SDL_SCANCODE_A, KMOD_LCTRL, 'a', KeyRoute::Bios, 0x1E, 0x1E01},
-    {"Ctrl+Z follows the layout (QWERTZ)", SDL_SCANCODE_Y, KMOD_LCTRL, 'z', KeyRoute::Bios, 0x15, 0x151A},
+    {"Ctrl+Z follows the layout (QWERTZ): Z's key in the table", SDL_SCANCODE_Y, KMOD_LCTRL, 'z', KeyRoute::Bios, 0x2C, 0x2C1A},
     {"Ctrl+[ is Esc's code", SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, 0, KeyRoute::Bios, 0x1A, 0x1A1B},
     {"Ctrl+2 is NUL", SDL_SCANCODE_2, KMOD_LCTRL, 0, KeyRoute::Bios, 0x03, 0x0300},
     {"Ctrl+1 gives no key", SDL_SCANCODE_1, KMOD_LCTRL, 0, KeyRoute::PortOnly, 0x02, 0},
@@ -86,7 +87,7 @@ const KeyCase kKeyCases[] = {
     {"Ctrl+Break", SDL_SCANCODE_PAUSE, KMOD_LCTRL, 0, KeyRoute::CtrlBreak, 0x46, 0},
     {"Ctrl+C", SDL_SCANCODE_C, KMOD_RCTRL, 'c', KeyRoute::CtrlBreak, 0x2E, 0},
     {"Ctrl+C on a layout with C elsewhere", SDL_SCANCODE_I, KMOD_LCTRL, 'c', KeyRoute::CtrlBreak, 0x17, 0},
-    {"Ctrl on the C position when that key is J", SDL_SCANCODE_C, KMOD_LCTRL, 'j', KeyRoute::Bios, 0x2E, 0x2E0A},
+    {"Ctrl on the C position when that key is J: J's key", SDL_SCANCODE_C, KMOD_LCTRL, 'j', KeyRoute::Bios, 0x24, 0x240A},
     {"Pause alone does nothing", SDL_SCANCODE_PAUSE, 0, 0, KeyRoute::Ignore, 0, 0},
     // The window's own keys.
     {"F11", SDL_SCANCODE_F11, 0, 0, KeyRoute::Fullscreen, 0, 0},
@@ -122,14 +123,9 @@ TEST(KeyTable, EveryRowIsAPcKey) {
     EXPECT_EQ(key->sdl, sc);
     EXPECT_GT(key->make, 0);
     EXPECT_LT(key->make, 0x80);
-    if (key->normal != 0) {
-      EXPECT_EQ(key->normal >> 8, key->make);
-    }
-    if (key->numeric != 0) {
-      EXPECT_EQ(key->numeric >> 8, key->make);
-    }
-    if (key->group == sdlhost::KeyGroup::Text) {
-      EXPECT_EQ(key->normal, 0);
+    const pc::Keystroke k = pc::BiosKey(key->make, pc::KeyShift::Normal, key->extended);
+    if (k.word != 0) {
+      EXPECT_EQ(k.word >> 8, key->make);
     }
   }
   EXPECT_GT(rows, 100);

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ctrl+PgDn", "\x1b[6;5~", false, {S(0x76)}, kAll},
         Case{"Shift+Up is Up", "\x1b[1;2A", false, {S(0x48)}, kAll},
         Case{"Shift+Tab", "\x1b[Z", false, {S(0x0F)}, kAll},
-        Case{"keypad 5 without Num Lock", "\x1b[E", false, {S(0x4C)}, kAll}));
+        Case{"keypad 5 without Num Lock gives nothing, as in the BIOS", "\x1b[E", false, {}, kAll}));
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, Decode,
