@@ -97,39 +97,47 @@ class HeadlessHost final : public pc::Host {
 
   std::int64_t NowNs() override { return now_ns_; }
 
-  // A poll delivers the input that is due; dumps wait for the program's next wait, so
-  // that they never show a pass half done.
+  // A poll types the keys that are due; mouse input and dumps wait for the program's
+  // waits, so that they never meet a pass half done.
   void Poll() override {
     const std::int64_t frame = Frame();
     if (frame != last_poll_frame_) {
       previous_poll_frame_ = last_poll_frame_;
       last_poll_frame_ = frame;
     }
-    DeliverDue(false);
+    Delivery d{false, true, Frame()};  // the program looks for input
+    DeliverDue(d);
   }
 
   void WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) override {
-    bool for_input = reason == pc::WaitReason::Input;
+    Delivery d{true, reason == pc::WaitReason::Input, Frame()};
     for (;;) {
-      if (DeliverDue() && for_input) return;
+      if (DeliverDue(d) && d.for_input) return;
       if (next_ == events_.size()) {
-        // The script is used up: the program ends when it still waits for input after the
-        // grace frames (a loop that polls the keyboard port between retraces waits too).
-        // Keys still in the buffer are input to come, for a program waiting for input, and
-        // for a program between retraces that reads its keys (the intro never does).
+        // The script is used up. The program ends once every key it was typed has been
+        // read and it waits for input again, after the grace frames (a loop that polls
+        // the keyboard port between retraces, like the intro's, waits too).
         const std::int64_t end_ns = script_end_ns_ + shift_ns_ + kScriptGraceFrames * pc::kFramePeriodNs;
         // A loop that polls every frame (the intro's look at port 60h), not a single read.
         const bool polling = last_poll_frame_ >= Frame() - 1 && previous_poll_frame_ == last_poll_frame_ - 1;
-        const bool keys_to_come = KeyWaiting() && (for_input || ReadsKeys());
-        if ((for_input || polling) && !keys_to_come && now_ns_ >= end_ns) StopWaiting();
-        if (for_input && !keys_to_come) deadline_ns = std::min(deadline_ns, std::max(end_ns, now_ns_));
+        const bool unread = UnreadKeys();
+        // The pass that read the last key is still on its way: the end comes at a wait
+        // that begins in a later frame.
+        const bool just_read = d.start_frame <= keys_read_frame_;
+        if ((d.for_input || polling) && !unread && !just_read && now_ns_ >= end_ns) StopWaiting();
+        // A program that never takes its keys is not waited for without end.
+        if (unread && now_ns_ >= end_ns + kUnreadKeysFrames * pc::kFramePeriodNs) StopWaiting();
+        if (d.for_input && !unread) {
+          const std::int64_t next_frame_ns = (Frame() + 1) * pc::kFramePeriodNs;
+          deadline_ns = std::min(deadline_ns, std::max({end_ns, now_ns_, just_read ? next_frame_ns : 0}));
+        }
       }
-      if (next_ < events_.size() && !HeldBack() && EventTime(next_) <= deadline_ns) {
+      if (next_ < events_.size() && !Blocked(events_[next_], d) && EventTime(next_) <= deadline_ns) {
         AdvanceTo(std::max(now_ns_, EventTime(next_)));
         continue;
       }
       if (deadline_ns > now_ns_) AdvanceTo(deadline_ns);
-      DeliverDue();
+      DeliverDue(d);
       return;
     }
   }
@@ -157,47 +165,74 @@ class HeadlessHost final : public pc::Host {
   }
 
  private:
-  static bool KeyWaiting() {
-    const pc::Keyboard& k = pc::Machine().keyboard;
-    return k.count > 0 || k.pending_scan;
-  }
+  // What a host call may deliver: a poll keys and mouse input, a wait for the display
+  // keys and dumps, a wait for input all three.
+  struct Delivery {
+    bool in_wait;
+    bool for_input;            // a poll, or a wait for input: the program looks for input
+    std::int64_t start_frame;  // the frame in which the call began
+    bool input = false;        // input delivered in this call
+  };
 
   std::int64_t Frame() const { return now_ns_ / pc::kFramePeriodNs; }
 
-  // Whether the program has ever taken a key from the BIOS buffer (the intro never does:
-  // its keys stay there for whatever runs next).
-  bool ReadsKeys() {
-    const pc::Keyboard& k = pc::Machine().keyboard;
-    if (k.head != first_head_) reads_keys_ = true;
-    return reads_keys_;
-  }
-
   std::int64_t EventTime(std::size_t i) const { return events_[i].time_ns + shift_ns_; }
 
-  // A key is typed only once the program has read the one before it (as a person waits to
-  // see a key take effect), but never held back longer than kKeyHoldBackFrames, so a
-  // program that leaves its keys in the buffer still gets them.
-  bool HeldBack() {
-    if (next_ >= events_.size() || events_[next_].kind != ScriptEvent::Kind::KeyDown) return false;
-    if (!KeyWaiting() || !ReadsKeys()) return false;
-    return now_ns_ - EventTime(next_) < kKeyHoldBackFrames * pc::kFramePeriodNs;
+  // Keys typed that the program has not read yet: still in the BIOS buffer, unless the
+  // program looks at the keyboard port (the intro) and has read it since the last key.
+  // Notes the frame in which the last of them was read.
+  bool UnreadKeys() {
+    const pc::Keyboard& k = pc::Machine().keyboard;
+    if (!port_seen_ && !k.port60_fresh) port_seen_ = true;
+    const bool unread = (k.count > 0 || k.pending_scan) && !port_seen_;
+    if (unread) {
+      unread_ = true;
+    } else if (unread_) {
+      unread_ = false;
+      keys_read_frame_ = Frame();
+    }
+    return unread;
   }
 
-  // Delivers every event due by now, in order; true when one of them was input. An event
-  // delivered late (a key held back, a dump after input) moves every later event by as much.
-  bool DeliverDue(bool dumps = true) {
+  // The type-ahead rules. A key goes into the BIOS buffer when it is due, but only while
+  // the buffer has room (for a program that reads the keyboard port the key is on the
+  // port in any case, and it is typed). Mouse input waits for the program to have read
+  // every key before it and to look for input again (a poll or a wait for input) in a
+  // later frame than the one in which it read the last key: the rest of that pass still
+  // belongs to the screen that read the key. A dump waits for the same, at a wait of any
+  // kind, and for the program to have taken the input delivered in the same call.
+  bool Blocked(const ScriptEvent& e, const Delivery& d) {
+    switch (e.kind) {
+      case ScriptEvent::Kind::KeyDown:
+        return UnreadKeys() && pc::Machine().keyboard.count >= pc::kKeyBufferSize;
+      case ScriptEvent::Kind::KeyUp:
+      case ScriptEvent::Kind::CtrlBreak:
+        return false;
+      case ScriptEvent::Kind::MouseMove:
+      case ScriptEvent::Kind::MouseButtons:
+        return !d.for_input || UnreadKeys() || d.start_frame <= keys_read_frame_;
+      case ScriptEvent::Kind::Dump:
+        return !d.in_wait || d.input || UnreadKeys() || d.start_frame <= keys_read_frame_;
+    }
+    return false;
+  }
+
+  // Delivers the events due by now, in order, up to the first that must wait; true when
+  // one of them was input. An event delivered late moves every later event by as much.
+  bool DeliverDue(Delivery& d) {
     bool input = false;
-    while (next_ < events_.size() && EventTime(next_) <= now_ns_ && !HeldBack()) {
-      // A dump due together with input waits for the program to take that input: it is
-      // written at the next wait, so it shows what the input did.
-      if ((input || !dumps) && events_[next_].kind == ScriptEvent::Kind::Dump) break;
+    while (next_ < events_.size() && EventTime(next_) <= now_ns_ && !Blocked(events_[next_], d)) {
       shift_ns_ += now_ns_ - EventTime(next_);
       // Move on first: delivering Ctrl-Break may end the program from inside.
       const ScriptEvent& e = events_[next_++];
       switch (e.kind) {
-        case ScriptEvent::Kind::KeyDown: pc::input::KeyDown(e.key); input = true; break;
+        case ScriptEvent::Kind::KeyDown:
+          pc::input::KeyDown(e.key);
+          port_seen_ = false;
+          input = true;
+          break;
         case ScriptEvent::Kind::KeyUp: pc::input::KeyUp(e.key.make); input = true; break;
-        case ScriptEvent::Kind::CtrlBreak: input = true; pc::input::CtrlBreak(); break;
+        case ScriptEvent::Kind::CtrlBreak: d.input = input = true; pc::input::CtrlBreak(); break;
         case ScriptEvent::Kind::MouseMove: pc::input::MouseMoveTo(e.x, e.y); input = true; break;
         case ScriptEvent::Kind::MouseButtons: pc::input::MouseButtons(e.buttons); input = true; break;
         case ScriptEvent::Kind::Dump: {
@@ -206,6 +241,7 @@ class HeadlessHost final : public pc::Host {
           break;
         }
       }
+      if (input) d.input = true;
     }
     return input;
   }
@@ -236,9 +272,10 @@ class HeadlessHost final : public pc::Host {
 
   std::vector<ScriptEvent> events_;
   std::int64_t script_end_ns_ = 0;  // the script's end: its last token's time, or a trailing wait's
-  std::int64_t shift_ns_ = 0;
-  int first_head_ = 0;              // the buffer's head at power-on
-  bool reads_keys_ = false;       // how much later than written the script runs (keys held back)
+  std::int64_t shift_ns_ = 0;       // how much later than written the script runs
+  bool port_seen_ = true;           // the program has read port 60h since the last key
+  bool unread_ = false;             // keys were unread at the last look
+  std::int64_t keys_read_frame_ = -1;  // the frame in which the last key typed was read
   std::int64_t last_poll_frame_ = -10;      // the last two frames in which the program polled
   std::int64_t previous_poll_frame_ = -10;  // for input
   std::size_t next_ = 0;

@@ -18,8 +18,9 @@ std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std
 // before the host ends it with 124: a polling loop may still be on its way out after the
 // last key (two idle polls within a frame count as a wait for input).
 inline constexpr int kScriptGraceFrames = 8;
-// A key token waits at most this long for the program to read the key before it.
-inline constexpr int kKeyHoldBackFrames = 8;
+// Keys that a program leaves unread in its buffer keep it running after the script's end
+// for at most this long (60 s of virtual time), so that no run goes on for ever.
+inline constexpr int kUnreadKeysFrames = 70 * 60;
 
 // ---- the script, as a timeline ------------------------------------------------------
 
@@ -27,7 +28,8 @@ inline constexpr int kKeyHoldBackFrames = 8;
 // into these at parse time: the first token is due at 0; after an input token the next
 // one is due a frame later, after wait:N N frames later, after dump:PATH at once; a key's
 // release comes a frame after its press (hold:KEY:N: N frames), a click's button release
-// a frame after the press.
+// a frame after the press. The host delivers them in order; one that has to wait (see
+// the type-ahead rules in headless_host.cpp) moves every later one by as long.
 struct ScriptEvent {
   enum class Kind : std::uint8_t { KeyDown, KeyUp, CtrlBreak, MouseMove, MouseButtons, Dump };
   Kind kind = Kind::KeyDown;

@@ -83,9 +83,10 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
     return 2;
   }
-  // A headless run starts at a fixed time of day, so the same script gives the same run.
+  // A headless run starts at a fixed time of day (--time), so the same script gives the
+  // same run.
   if (options.host == "headless" && options.machine.time_of_day_start_ns < 0)
-    options.machine.time_of_day_start_ns = kHeadlessTimeOfDayNs;
+    options.machine.time_of_day_start_ns = options.time_of_day_ns >= 0 ? options.time_of_day_ns : kHeadlessTimeOfDayNs;
   std::fflush(stdout);
   pc::SetHost(host.get());
   pc::PowerOn(options.machine);

@@ -206,6 +206,19 @@ const OptionRow kRows[] = {
        }
        return true;
      }},
+    {"time", "HH:MM:SS", "the time of day when the PC starts (default 09:00:00);\nthe random choices follow it", nullptr,
+     kHeadless, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       std::int64_t h = 0, m = 0, sec = 0;
+       const std::size_t a = v.find(':'), b = a == std::string::npos ? a : v.find(':', a + 1);
+       if (b == std::string::npos || v.size() - b - 1 != 2 || b - a - 1 != 2 || !ParseInt(v.substr(0, a), 0, 23, h) ||
+           !ParseInt(v.substr(a + 1, 2), 0, 59, m) || !ParseInt(v.substr(b + 1), 0, 59, sec)) {
+         error = "--time=" + v + ": a time of day HH:MM:SS, 00:00:00 to 23:59:59";
+         return false;
+       }
+       o.time_of_day_ns = ((h * 60 + m) * 60 + sec) * 1000000000LL;
+       return true;
+     }},
     {"audio-out", "FILE.wav", "record the sound (48000 Hz, 16-bit stereo)", nullptr, kHeadless, kBoth,
      [](Options& o, const std::string& v, std::string& error) {
        if (!NonEmpty(v, "--audio-out", "a file name", error)) return false;

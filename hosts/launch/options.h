@@ -49,6 +49,7 @@ struct Options {
   std::string dump_path;       // --dump=PATH
   std::int64_t max_frames = -1;  // --max-frames=N
   std::string audio_out;       // --audio-out=FILE.wav
+  std::int64_t time_of_day_ns = -1;  // --time=HH:MM:SS; -1: 09:00:00
   // window
   int scale = 0;               // --scale=N, 0 = the largest that fits the screen
   bool aspect = true;          // --aspect=off turns the 4:3 correction off

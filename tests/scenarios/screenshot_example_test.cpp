@@ -27,7 +27,7 @@ TEST(ReadmeScreenshots, RootMenuOfIssueIx) {
   const std::string dir = kvtest::ScratchDir("shots");
   for (const char* ext : {".png", ".txt"}) {
     const auto r = kvtest::RunProgram("reader/kelvarondis9", {"--host=headless", "--issue=" + kIssueIx, "s",
-                                                              "--keys=wait:30 Space", "--dump=" + dir + "/root" + ext});
+                                                              "--keys=Space", "--dump=" + dir + "/root" + ext});
     EXPECT_EQ(r.exit_code, 124) << r.err;
   }
   EXPECT_TRUE(IsPng(dir + "/root.png", 720, 400));
@@ -42,7 +42,7 @@ TEST(ReadmeScreenshots, SecondPageOfTheFirstArticle) {
     const auto r = kvtest::RunProgram(
         "reader/kelvarondis9",
         {"--host=headless", "--issue=" + kIssueIx, "s",
-         std::string("--keys=wait:30 Space wait:30 Enter PgDn wait:5 dump:") + dir + "/page" + ext + " Esc Esc"});
+         std::string("--keys=Space Enter PgDn dump:") + dir + "/page" + ext + " Esc Esc"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
   }
   EXPECT_TRUE(IsPng(dir + "/page.png", 720, 400));

@@ -62,8 +62,12 @@ TEST_F(HeadlessTest, InputWaitsReturnWhenTheNextTokenArrives) {
   EXPECT_EQ(h.NowNs(), 100 * F);
   EXPECT_EQ(pc::BiosReadKey(), 0x1C0D);
   EXPECT_EQ(pc::BiosReadKey(), 0x1E61);
+  // The rest of the pass that read the last key is not the end: a wait for input that
+  // begins in a later frame is.
+  EXPECT_EQ(kvtest::RunUntilHalt([&] { h.WaitUntil(200 * F, pc::WaitReason::Input); }), -1);
+  EXPECT_EQ(h.NowNs(), 101 * F);
   EXPECT_EQ(kvtest::RunUntilHalt([&] { h.WaitUntil(200 * F, pc::WaitReason::Input); }), 124);
-  EXPECT_EQ(h.NowNs(), 100 * F);
+  EXPECT_EQ(h.NowNs(), 101 * F);
 }
 
 // A trailing wait:N lets the program run on, waiting, before the end.
@@ -101,15 +105,29 @@ TEST_F(HeadlessTest, HeldKeysAndMouseTokens) {
   EXPECT_EQ(Port60(), 0x01);
   h.WaitUntil(5 * F, pc::WaitReason::Display);
   EXPECT_EQ(Port60(), 0x81);
+  // The click waits while Esc is in the buffer...
   const pc::Mouse& mouse = pc::Machine().mouse;
+  h.WaitUntil(10 * F, pc::WaitReason::Input);
+  EXPECT_EQ(h.NowNs(), 10 * F);
+  EXPECT_EQ(mouse.buttons, 0);
+  // ...and, once it has been read, for the program to look for input in a later frame.
+  EXPECT_EQ(pc::BiosReadKey(), 0x011B);
+  h.Poll();
+  EXPECT_EQ(mouse.buttons, 0);
+  h.WaitUntil(11 * F, pc::WaitReason::Input);
+  EXPECT_EQ(mouse.buttons, 0);
+  h.Poll();
   EXPECT_EQ(mouse.x, 16);
   EXPECT_EQ(mouse.y, 8);
   EXPECT_EQ(mouse.buttons, 1);
-  h.WaitUntil(6 * F, pc::WaitReason::Display);
+  // The later tokens keep their spacing from there.
+  h.WaitUntil(20 * F, pc::WaitReason::Input);
+  EXPECT_EQ(h.NowNs(), 12 * F);
   EXPECT_EQ(mouse.buttons, 0);
   EXPECT_EQ(mouse.x, 632);
   EXPECT_EQ(mouse.y, 192);
-  h.WaitUntil(7 * F, pc::WaitReason::Display);
+  h.WaitUntil(20 * F, pc::WaitReason::Input);
+  EXPECT_EQ(h.NowNs(), 13 * F);
   EXPECT_EQ(mouse.buttons, 2);
 }
 
