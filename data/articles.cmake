@@ -1,6 +1,7 @@
-# The sample issues' articles: every data/articles/NAME.txt (UTF-8) is scrambled by
-# kelvarondis-tool encode into issue-ix/DAT/NAME.DAT and issue-viii/DAT/NAME.DAT; a text in
-# data/articles/viii/NAME.txt takes the place of NAME.txt in the issue VIII sample.
+# The sample issues' articles: every text of issue IX's source folder, data/ix/texts/NAME.txt
+# (UTF-8), is scrambled by kelvarondis-tool encode into issue-ix/DAT/NAME.DAT and
+# issue-viii/DAT/NAME.DAT; a text in data/viii/texts/NAME.txt takes the place of NAME.txt in
+# the issue VIII sample. (kelvarondis-tool build makes the same files from the folders.)
 set(KV_ARTICLE_NAMES
   ALANORI AQUARAK BAJVIVO BALLADA BEVEZ BOOK CYBER GAMES HIRD&ES HIRDETES HKK HORROR
   IJMCP JOHNNY KOVACS KRITIKA LANCEGUI LEVELEZ LOVAG1 LOVAG2 MODULOK MVITA1 MVITA2
@@ -8,10 +9,10 @@ set(KV_ARTICLE_NAMES
   VICCEK WANTED)
 set(KV_ARTICLE_NAMES_VIII BEVEZ)
 set(KV_ARTICLE_TEXTS ${KV_ARTICLE_NAMES})
-list(TRANSFORM KV_ARTICLE_TEXTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/articles/)
+list(TRANSFORM KV_ARTICLE_TEXTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ix/texts/)
 list(TRANSFORM KV_ARTICLE_TEXTS APPEND .txt)
 set(KV_ARTICLE_TEXTS_VIII ${KV_ARTICLE_NAMES_VIII})
-list(TRANSFORM KV_ARTICLE_TEXTS_VIII PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/articles/viii/)
+list(TRANSFORM KV_ARTICLE_TEXTS_VIII PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/viii/texts/)
 list(TRANSFORM KV_ARTICLE_TEXTS_VIII APPEND .txt)
 
 set(KV_ARTICLE_OUTPUTS)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/pstring.h"
@@ -43,6 +44,18 @@ std::uint8_t& ParentMenu(int menu);
 // Remembered selection of menu 1..100.
 std::uint8_t& RememberedSelection(int menu);
 
+// A title picture the start-up may show, with its share of starts in percent.
+struct TitlePictureRow {
+  std::string_view file;  // "GFX\GFX1.PCX"
+  std::uint8_t percent;
+};
+
+// A parent table entry that differs from the default rule (every menu 1, menu 1 0).
+struct ParentRow {
+  std::uint8_t menu;
+  std::uint8_t parent;
+};
+
 // The issue's texts, in CWI-2.
 struct IssueTexts {
   std::string_view title_centred;      // 80 characters
@@ -51,7 +64,8 @@ struct IssueTexts {
   std::string_view backdrop_alt;       // "" when the issue has none
   std::string_view adapter_test;       // "Kelvarondis"
   std::string_view settings_file;      // "RODO9.CFG"
-  bool has_pictures;                   // the issue IX build: title picture, picture menu
+  bool has_pictures;                   // the picture show: title pictures, kinds 6 and 13
+  std::span<const TitlePictureRow> title_pictures;  // none: no title picture; shares add to 100
 };
 const IssueTexts& Texts();
 

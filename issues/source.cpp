@@ -131,8 +131,8 @@ std::optional<std::string> SourceReader::SourcePath(const toml::node& node, cons
     Problem(node, std::string(field) + " must be a file name in quotes");
     return std::nullopt;
   }
-  if (!IsInsideFolder(s->get())) {
-    Problem(node, std::string(field) + " '" + s->get() + "' is not a path inside the source folder");
+  if (!IsRelativePath(s->get())) {
+    Problem(node, std::string(field) + " '" + s->get() + "' is not a path relative to the source folder");
     return std::nullopt;
   }
   return s->get();
@@ -561,16 +561,8 @@ bool IsDosPath(std::string_view name) {
   }
 }
 
-bool IsInsideFolder(std::string_view path) {
-  if (path.empty() || path.front() == '/') return false;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = path.find('/', start);
-    const std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (part == ".." || part.find('\0') != std::string_view::npos) return false;
-    if (end == std::string_view::npos) return true;
-    start = end + 1;
-  }
+bool IsRelativePath(std::string_view path) {
+  return !path.empty() && path.front() != '/' && path.find('\0') == std::string_view::npos;
 }
 
 SourceResult ReadIssueSource(std::string_view toml_text) { return SourceReader().Read(toml_text); }

@@ -88,7 +88,8 @@ SourceResult ReadIssueSource(std::string_view toml_text);
 // True when `name` is a DOS file name inside the issue directory: parts separated by
 // "\", each an 8.3 name, no "." or ".." part, no drive.
 bool IsDosPath(std::string_view name);
-// True when `path` is a relative path inside the source folder: no "..", not absolute.
-bool IsInsideFolder(std::string_view path);
+// True when `path` is a relative path (the build refuses one that leads out of the folders
+// it may read).
+bool IsRelativePath(std::string_view path);
 
 }  // namespace issues

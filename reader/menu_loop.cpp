@@ -7,6 +7,7 @@
 #include "articles/articles.h"
 #include "issues/contents.h"
 #include "issues/issue_table.h"
+#include "pictures/picture_show.h"
 #include "platform/console.h"
 #include "reader/colour_setup.h"
 #include "reader/reader_shell.h"
@@ -15,9 +16,6 @@
 #include "screen/menu_box.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
-#if KV_ISSUE_HAS_PICTURES
-#include "pictures/picture_show.h"
-#endif
 
 namespace reader {
 namespace {
@@ -38,7 +36,6 @@ void Redraw() {
 
 pc::PString<255> FileName(const pc::PString<20>& target) { return pc::MakePString<255>(target.view()); }
 
-#if KV_ISSUE_HAS_PICTURES
 std::uint8_t PictureColourFlag() { return static_cast<std::uint8_t>(1 - settings::Settings().screen_mode); }
 
 // Pictures take the whole display; afterwards the text screen is built anew.
@@ -50,7 +47,6 @@ void ShowPictures(std::initializer_list<pc::PString<255>> names) {
   screen::HideTextCursor();
   Redraw();
 }
-#endif
 
 void RunEntry(int index) {
   // Index 0 comes only from a menu without entries.
@@ -82,15 +78,15 @@ void RunEntry(int index) {
     case issues::kKindSaveSettings:
       settings::SaveSettings();
       break;
-#if KV_ISSUE_HAS_PICTURES
+    // An issue without pictures has no picture show: these kinds do nothing there.
     case issues::kKindPicture:
-      ShowPictures({FileName(entry.target)});
+      if (issues::Texts().has_pictures) ShowPictures({FileName(entry.target)});
       break;
     case issues::kKindPictureSeries:
-      ShowPictures({FileName(entry.target), pc::MakePString<255>("GFX\\GFX6.PCX"),
-                    pc::MakePString<255>("GFX\\GFX7.PCX")});
+      if (issues::Texts().has_pictures)
+        ShowPictures({FileName(entry.target), pc::MakePString<255>("GFX\\GFX6.PCX"),
+                      pc::MakePString<255>("GFX\\GFX7.PCX")});
       break;
-#endif
     case issues::kKindArticleWithPicture: {
       articles::LoadAttachedPicture(entry.target);
       pc::PString<255> name = FileName(entry.target);

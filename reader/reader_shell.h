@@ -21,8 +21,8 @@ void ShutDownReader();
 // argument, else by asking. Leaves the screen mode flag 0 or 1.
 void SettleDisplayMode();
 
-// The title picture for a random r from 1 to 100: GFX1 for 1..10, GFX2 for 11..20, GFX3
-// for the rest.
+// The title picture for a random r from 1 to 100, by the issue's shares taken in order
+// (issue IX: GFX1 for 1..10, GFX2 for 11..20, GFX3 for the rest); "" when it has none.
 std::string_view TitlePictureName(std::uint32_t r);
 
 // The main loop: shows the current menu and acts on the choice until the quit flag is set.

@@ -1,10 +1,12 @@
 // The reader's start-up and shutdown.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "articles/articles.h"
 #include "issues/issue_table.h"
+#include "pictures/picture_show.h"
 #include "platform/console.h"
 #include "platform/cwi2.h"
 #include "platform/dos.h"
@@ -16,9 +18,6 @@
 #include "screen/text_cursor.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
-#if KV_ISSUE_HAS_PICTURES
-#include "pictures/picture_show.h"
-#endif
 
 namespace reader {
 namespace {
@@ -57,21 +56,25 @@ void AskDisplayMode() {
   }
 }
 
-#if KV_ISSUE_HAS_PICTURES
+// Only an issue with pictures draws a random number here.
 void ShowTitlePicture() {
+  if (!issues::Texts().has_pictures || issues::Texts().title_pictures.empty()) return;
   const std::uint32_t r = pc::Random(100) + 1;
   pictures::ShowPicture(pc::MakePString<255>(TitlePictureName(r)),
                         static_cast<std::uint8_t>(1 - settings::Settings().screen_mode));
 }
-#endif
 
 }  // namespace
 
 std::string_view TitlePictureName(std::uint32_t r) {
-  // GFX1 in 10 %, GFX2 in 10 % and GFX3 in 80 % of starts.
-  if (r <= 10) return "GFX\\GFX1.PCX";
-  if (r <= 20) return "GFX\\GFX2.PCX";
-  return "GFX\\GFX3.PCX";
+  // The issue's shares taken in order: the first picture for r from 1 to its percent, ...
+  const std::span<const issues::TitlePictureRow> pictures = issues::Texts().title_pictures;
+  std::uint32_t upto = 0;
+  for (const issues::TitlePictureRow& picture : pictures) {
+    upto += picture.percent;
+    if (r <= upto) return picture.file;
+  }
+  return pictures.empty() ? std::string_view{} : pictures.back().file;
 }
 
 void SettleDisplayMode() {
@@ -89,9 +92,8 @@ void StartReader() {
   pc::ConsoleInit();
   OpenPrinterChannel();
   articles::PrepareLineDecodingTable();
-#if KV_ISSUE_HAS_PICTURES
-  pc::Randomize();
-#endif
+  // The random generator serves the title pictures and the alternative backdrop.
+  if (issues::Texts().has_pictures || !issues::Texts().backdrop_alt.empty()) pc::Randomize();
   screen::MouseReset();
   if (!settings::LoadSettings()) {
     SettleDisplayMode();
@@ -99,9 +101,7 @@ void StartReader() {
   }
   // From here on Ctrl-Break arrives as the key byte 3, which nothing uses.
   pc::SetCheckBreak(false);
-#if KV_ISSUE_HAS_PICTURES
   ShowTitlePicture();
-#endif
   pc::TextMode3();
   screen::HideTextCursor();
   pc::ClrScr();

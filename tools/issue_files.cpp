@@ -130,9 +130,7 @@ bool TakeIssueOption(std::vector<std::string>& args, issues::IssueId& id, std::s
 
 std::vector<issues::IssueRow> IssueRows(const issues::IssueCatalog& catalog) {
   std::vector<issues::IssueRow> rows;
-  for (const issues::IssueRow& r : catalog.shared_rows)
-    if (r.index >= 1 && r.index <= 100) rows.push_back(r);
-  for (const issues::IssueRow& r : catalog.own_rows)
+  for (const issues::IssueRow& r : catalog.rows)
     if (r.index >= 1 && r.index <= 100) rows.push_back(r);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const issues::IssueRow& a, const issues::IssueRow& b) { return a.index < b.index; });

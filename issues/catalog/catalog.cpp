@@ -1,15 +1,43 @@
 #include "issues/catalog.h"
 
-#include "issues/issue_names.h"
-#include "issues/ix/picture_rows.h"
-#include "issues/shared_rows.h"
+#include "issues/ix_rows.h"
+#include "issues/viii_rows.h"
 
 namespace issues {
+namespace {
+
+IssueContents ContentsOf(IssueId id, std::string_view backdrop, std::string_view backdrop_alt,
+                         std::span<const ParentRow> parents) {
+  const IssueCatalog& c = Catalog(id);
+  IssueContents contents;
+  contents.name = c.name;
+  contents.backdrop = backdrop;
+  contents.backdrop_alt = backdrop_alt;
+  contents.settings_file = c.settings_file;
+  contents.has_pictures = c.has_pictures;
+  for (const TitlePictureRow& p : c.title_pictures) contents.title_pictures.push_back({std::string(p.file), p.percent});
+  contents.parents = DefaultParents();
+  for (const ParentRow& p : parents) contents.parents[p.menu - 1] = p.parent;
+  for (const IssueRow& r : c.rows)
+    contents.entries.push_back({r.index, r.kind, r.menu, std::string(r.title.view()), std::string(r.target.view())});
+  return contents;
+}
+
+}  // namespace
 
 const IssueCatalog& Catalog(IssueId id) {
-  static const IssueCatalog ix{"ix", kIxName.view(), kIxSettingsFile.view(), kSharedRows, kPictureRows, true};
-  static const IssueCatalog viii{"viii", kViiiName.view(), kViiiSettingsFile.view(), kSharedRows, {}, false};
-  return id == IssueId::Ix ? ix : viii;
+  static const IssueCatalog ix_catalog{"ix", ix::kName.view(), ix::kSettingsFile.view(), ix::kRows, ix::kHasPictures,
+                               ix::kTitlePictures};
+  static const IssueCatalog viii_catalog{"viii", viii::kName.view(), viii::kSettingsFile.view(), viii::kRows,
+                                 viii::kHasPictures, viii::kTitlePictures};
+  return id == IssueId::Ix ? ix_catalog : viii_catalog;
+}
+
+const IssueContents& CatalogContents(IssueId id) {
+  static const IssueContents ix_contents = ContentsOf(IssueId::Ix, ix::kBackdrop.view(), ix::kBackdropAlt.view(), ix::kParents);
+  static const IssueContents viii_contents =
+      ContentsOf(IssueId::Viii, viii::kBackdrop.view(), viii::kBackdropAlt.view(), viii::kParents);
+  return id == IssueId::Ix ? ix_contents : viii_contents;
 }
 
 }  // namespace issues

@@ -19,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTexts = fs::path(KV_SOURCE_DIR) / "data" / "articles";
+// The texts of the source folders data/ix and data/viii.
+const fs::path kTexts = fs::path(KV_SOURCE_DIR) / "data";
 
 constexpr std::size_t kMinLines = 20;
 constexpr std::size_t kMaxLines = 400;
@@ -32,10 +33,10 @@ std::string ReadWhole(const fs::path& p) {
   return s.str();
 }
 
-// Relative names of every text, the issue VIII texts under "viii/".
+// Relative names of every text: "ix/texts/NAME.txt", "viii/texts/NAME.txt".
 std::vector<std::string> AllTexts() {
   std::vector<std::string> names;
-  for (const fs::path& dir : {kTexts, kTexts / "viii"}) {
+  for (const fs::path& dir : {kTexts / "ix" / "texts", kTexts / "viii" / "texts"}) {
     if (!fs::is_directory(dir)) continue;
     for (const auto& e : fs::directory_iterator(dir))
       if (e.is_regular_file() && e.path().extension() == ".txt")
@@ -143,10 +144,10 @@ TEST(ArticleTexts, EveryArticleTheMenusNameIsWritten) {
     ASSERT_GT(target.size(), 8u) << "entry " << i << ": " << target;
     ASSERT_EQ(target.substr(target.size() - 4), ".DAT") << "entry " << i << ": " << target;
     const std::string name = target.substr(4, target.size() - 8);
-    EXPECT_TRUE(fs::is_regular_file(kTexts / (name + ".txt"))) << "entry " << i << ": " << name;
+    EXPECT_TRUE(fs::is_regular_file(kTexts / "ix" / "texts" / (name + ".txt"))) << "entry " << i << ": " << name;
   }
   EXPECT_GT(articles, 0);
-  EXPECT_TRUE(fs::is_regular_file(kTexts / "viii" / "BEVEZ.txt"));
+  EXPECT_TRUE(fs::is_regular_file(kTexts / "viii" / "texts" / "BEVEZ.txt"));
 }
 
 }  // namespace

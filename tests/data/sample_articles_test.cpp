@@ -1,4 +1,4 @@
-// The sample issues' articles as the build scrambled them: every text of data/articles
+// The sample issues' articles as the build scrambled them: every text of data/ix/texts
 // reads back in the reader line for line, in both issue directories.
 #include <gtest/gtest.h>
 
@@ -46,13 +46,14 @@ std::vector<std::string> ReaderLines(const std::string& issue_dir, const std::st
 }
 
 TEST(SampleArticles, ReadBackAsWritten) {
-  const fs::path texts = fs::path(KV_SOURCE_DIR) / "data" / "articles";
+  const fs::path texts = fs::path(KV_SOURCE_DIR) / "data" / "ix" / "texts";
+  const fs::path viii_texts = fs::path(KV_SOURCE_DIR) / "data" / "viii" / "texts";
   const fs::path build = KV_BUILD_DIR;
   int checked = 0;
   for (const fs::directory_entry& e : fs::directory_iterator(texts)) {
     if (e.path().extension() != ".txt") continue;
     const std::string name = e.path().stem().string();
-    const fs::path viii_text = texts / "viii" / (name + ".txt");
+    const fs::path viii_text = viii_texts / (name + ".txt");
     const fs::path viii_source = fs::exists(viii_text) ? viii_text : e.path();
     EXPECT_EQ(ReaderLines((build / "issue-ix").string(), name), ExpectedLines(kvtest::ReadFile(e.path().string())))
         << name;

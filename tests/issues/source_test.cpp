@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"TrailingBlank", "target = \"3\"", "target = \"3 \"", 29, "must be a decimal number"},
         Broken{"EmptyMenu", "target = \"3\"", "target = \"4\"", 29, "leads to menu 4, which has no entries"},
         Broken{"NoDosName", "target = 'DAT\\BEVEZ.DAT'", "target = 'DAT\\BEVEZETO.TEXT'", 15, "not a DOS file name"},
-        Broken{"Escape", "source = \"texts/bevez.txt\"", "source = \"../bevez.txt\"", 16, "not a path inside"},
+        Broken{"Absolute", "source = \"texts/bevez.txt\"", "source = \"/etc/passwd\"", 16, "not a path relative"},
         Broken{"Shares", "percent = 100", "percent = 90", 7, "add up to 90, not 100"},
         Broken{"NoPictures", "pictures = true", "pictures = false", 31, "without pictures"},
         Broken{"Alignment", "kind = \"exit\"\ntitle = \"Kilépés\"", "kind = \"alignment\"\ntitle = \"Kilépés\"\ntarget = \"1\"",

@@ -72,8 +72,7 @@ struct Issue {
   explicit Issue(issues::IssueId id) {
     const issues::IssueCatalog& c = issues::Catalog(id);
     name = std::string(c.name);
-    for (auto rows : {c.shared_rows, c.own_rows})
-      for (const IssueRow& r : rows) by_index[r.index] = &r;
+    for (const IssueRow& r : c.rows) by_index[r.index] = &r;
     for (auto& [index, row] : by_index) menus[row->menu].entries.push_back(row);
     for (auto& [number, m] : menus) {
       m.n = static_cast<int>(m.entries.size());
@@ -262,9 +261,9 @@ void ExpectRemains(const Screen& s, const Walk& walk, const std::vector<int>& ea
 std::vector<std::string> ArticleLines(const Build& b, std::string_view target) {
   std::string stem(target.substr(target.find('\\') + 1));
   stem = stem.substr(0, stem.rfind('.'));
-  fs::path src = fs::path(KV_SOURCE_DIR) / "data/articles" / (stem + ".txt");
+  fs::path src = fs::path(KV_SOURCE_DIR) / "data/ix/texts" / (stem + ".txt");
   if (b.id == issues::IssueId::Viii) {
-    const fs::path own = fs::path(KV_SOURCE_DIR) / "data/articles/viii" / (stem + ".txt");
+    const fs::path own = fs::path(KV_SOURCE_DIR) / "data/viii/texts" / (stem + ".txt");
     if (fs::exists(own)) src = own;
   }
   std::vector<std::string> lines;

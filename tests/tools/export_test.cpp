@@ -57,9 +57,7 @@ TEST(ToolExport, IndexListsEveryEntryWithItsExactTitle) {
     const std::string index = kvtest::ReadFile(out + "/index.html");
     EXPECT_TRUE(Contains(index, "<meta charset=\"utf-8\">"));
     EXPECT_TRUE(Contains(index, "<title>" + cwi2::ToUtf8(c.name) + "</title>"));
-    std::vector<issues::IssueRow> rows(c.shared_rows.begin(), c.shared_rows.end());
-    rows.insert(rows.end(), c.own_rows.begin(), c.own_rows.end());
-    for (const issues::IssueRow& row : rows)
+    for (const issues::IssueRow& row : c.rows)
       EXPECT_TRUE(Contains(index, ">" + HtmlText(row.title.view()) + "<")) << cwi2::ToUtf8(row.title.view());
     // The title with its two double quotes, and Hungarian letters as UTF-8.
     EXPECT_TRUE(Contains(index, "Egy &quot;kis&quot; olvasnivaló"));

@@ -1,10 +1,12 @@
-// The rows both issue builds share: every menu but the picture menu.
+// The issue IX and VIII tables as they were written by hand before they were generated
+// from data/ix/issue.toml and data/viii/issue.toml: the rows both share, the rows only
+// issue IX has, and each issue's texts. The generated tables must equal them.
 #pragma once
 
 #include "issues/issue_data.h"
 #include "issues/issue_table.h"
 
-namespace issues {
+namespace issues::historic {
 
 inline constexpr IssueRow kSharedRows[] = {
     // Menu 1, the root menu (index 4, the picture menu, belongs to the issue IX build).
@@ -86,4 +88,22 @@ inline constexpr IssueRow kSharedRows[] = {
     {91, kKindBackdrop, Title("Minta"_cwi), Target("2"_cwi), 18},
 };
 
-}  // namespace issues
+inline constexpr IssueRow kPictureRows[] = {
+    {4, kKindSubmenu, Title("Graffitik, fresók meg hasonlók"_cwi), Target("3"_cwi), 1},
+    // Menu 3, pictures.
+    {21, kKindPicture, Title("Pacsmag : Tűzsárkány"_cwi), Target("GFX\\GFX4.PCX"_cwi), 3},
+    {22, kKindPicture, Title("Festéktüske : Ködös hajnal"_cwi), Target("GFX\\GFX2.PCX"_cwi), 3},
+    {23, kKindPicture, Title("Pacsmag & Grafitkéz : A kristályváros"_cwi), Target("GFX\\GFX8.PCX"_cwi), 3},
+    {24, kKindPictureSeries, Title("Grafitkéz : Évszakok"_cwi), Target("GFX\\GFX5.PCX"_cwi), 3},
+    {35, kKindSubmenu, Title("Vissza"_cwi), Target("1"_cwi), 3},
+};
+
+inline constexpr auto kIxName = "Kelvarondis IX."_cwi;
+inline constexpr auto kIxBackdrop = "Kelvarondis IX.  "_cwi;
+inline constexpr auto kIxBackdropAlt = "Kelvarondis MMMCCXCVIII/A.  "_cwi;
+inline constexpr auto kIxSettingsFile = "RODO9.CFG"_cwi;
+inline constexpr auto kViiiName = "Kelvarondis VIII."_cwi;
+inline constexpr auto kViiiBackdrop = "Kelvarondis VIII.  "_cwi;
+inline constexpr auto kViiiSettingsFile = "RADO8.CFG"_cwi;
+
+}  // namespace issues::historic
