@@ -2,7 +2,9 @@
 // issue directory of either build. The readers use BuildIssueTable instead.
 #pragma once
 
+#include <memory>
 #include <span>
+#include <vector>
 #include <string_view>
 
 #include "issues/contents.h"
@@ -26,5 +28,16 @@ const IssueCatalog& Catalog(IssueId id);
 
 // The same issue as a table of contents, as its contents file TARTALOM.TOC holds it.
 const IssueContents& CatalogContents(IssueId id);
+
+// A table of contents read from a contents file, as a catalog that keeps its own rows.
+struct ContentsCatalog {
+  IssueContents contents;
+  std::vector<IssueRow> rows;
+  std::vector<TitlePictureRow> title_pictures;
+  IssueCatalog catalog;  // refers to the three above
+};
+std::shared_ptr<const ContentsCatalog> CatalogFromContents(IssueContents contents, std::string_view id);
+// The compiled issue whose table of contents this is, if any.
+std::optional<IssueId> CompiledIssueOf(const IssueContents& contents);
 
 }  // namespace issues

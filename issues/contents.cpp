@@ -267,23 +267,27 @@ std::string FindContentsFile(const std::string& dir) {
   return {};
 }
 
-ContentsResult LoadIssueContents(const std::string& dir) {
+namespace {
+
+ContentsResult Refused(std::string path, std::string reason) {
   ContentsResult result;
+  result.error = path + ": " + reason;
+  result.path = std::move(path);
+  result.reason = std::move(reason);
+  return result;
+}
+
+}  // namespace
+
+ContentsResult LoadIssueContents(const std::string& dir) {
   const std::string path = FindContentsFile(dir);
-  if (path.empty()) {
-    result.error = dir + ": no " + std::string(kContentsFileName) + " (the issue's table of contents)";
-    return result;
-  }
+  if (path.empty()) return Refused(dir, "no " + std::string(kContentsFileName) + " (the issue's table of contents)");
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = path + ": " + std::strerror(errno);
-    return result;
-  }
+  if (fd < 0) return Refused(path, std::strerror(errno));
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    result.error = path + ": not a regular file";
-    return result;
+    return Refused(path, "not a regular file");
   }
   std::vector<std::uint8_t> bytes(kMaxContentsBytes + 1);
   std::size_t got = 0;
@@ -293,16 +297,16 @@ ContentsResult LoadIssueContents(const std::string& dir) {
     if (n < 0) {
       const int e = errno;
       close(fd);
-      result.error = path + ": " + std::strerror(e);
-      return result;
+      return Refused(path, std::strerror(e));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   close(fd);
   bytes.resize(got);
-  result = ReadContents(bytes);
-  if (!result.contents) result.error = path + ": " + result.error;
+  ContentsResult result = ReadContents(bytes);
+  if (!result.contents) return Refused(path, result.error);
+  result.path = path;
   return result;
 }
 

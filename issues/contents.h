@@ -109,7 +109,10 @@ std::vector<std::uint8_t> WriteContents(const IssueContents& contents);
 
 struct ContentsResult {
   std::optional<IssueContents> contents;
-  std::string error;  // why the file is no contents file, when contents is empty
+  std::string error;   // why the file is no contents file, when contents is empty; from
+                       // LoadIssueContents "PATH: reason" in one line
+  std::string path;    // LoadIssueContents: the file (or the directory when there is none)
+  std::string reason;  // the error without the path
 };
 // Reads a contents file, refusing anything version 1 does not allow.
 ContentsResult ReadContents(std::span<const std::uint8_t> bytes);

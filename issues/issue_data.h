@@ -30,6 +30,15 @@ consteval FixedText<N> Fit(const cwi2::Text<M>& text) {
   for (std::size_t i = 0; i < M; ++i) fixed.chars[i] = static_cast<char>(text[i]);
   return fixed;
 }
+// A text read at run time, cut to N characters.
+template <std::size_t N>
+constexpr FixedText<N> FitText(std::string_view text) {
+  FixedText<N> fixed;
+  fixed.length = static_cast<std::uint8_t>(text.size() < N ? text.size() : N);
+  for (std::size_t i = 0; i < fixed.length; ++i) fixed.chars[i] = text[i];
+  return fixed;
+}
+
 template <std::size_t M>
 consteval FixedText<60> Title(const cwi2::Text<M>& text) { return Fit<60>(text); }
 template <std::size_t M>

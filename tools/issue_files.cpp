@@ -1,6 +1,8 @@
 // The files of an issue directory, found and read as the reader finds and reads them.
 #include "tools/issue_files.h"
 
+#include "issues/contents.h"
+
 #include <xmp.h>
 
 #include <algorithm>
@@ -63,6 +65,18 @@ bool ChooseIssue(const std::string& dir, const std::string& option, IssueChoice&
   choice = IssueChoice{};
   UseIssueDirectory(dir);
   choice.contents_file = HasPlainFile(kContentsFile);
+  std::optional<issues::IssueId> compiled;
+  if (choice.contents_file) {
+    issues::ContentsResult read = issues::LoadIssueContents(dir);
+    if (!read.contents) {
+      choice.contents_path = read.path;
+      choice.contents_error = read.reason;
+    } else if ((compiled = issues::CompiledIssueOf(*read.contents)); !compiled && option.empty()) {
+      choice.contents = issues::CatalogFromContents(std::move(*read.contents), "new");
+      choice.why = "by its contents file " + std::string(kContentsFile);
+      return true;
+    }
+  }
   if (!option.empty()) {
     if (option == "ix" || option == "IX") choice.id = issues::IssueId::Ix;
     else if (option == "viii" || option == "VIII") choice.id = issues::IssueId::Viii;
@@ -87,9 +101,9 @@ bool ChooseIssue(const std::string& dir, const std::string& option, IssueChoice&
   } else if (has_viii) {
     choice.id = issues::IssueId::Viii;
     choice.why = "by its settings file " + viii_file;
-  } else if (choice.contents_file) {
-    choice.id = issues::IssueId::Ix;
-    choice.why = "by its contents file " + std::string(kContentsFile) + ", a new issue read by the issue IX reader";
+  } else if (compiled) {
+    choice.id = *compiled;
+    choice.why = "by its contents file " + std::string(kContentsFile);
   } else {
     // No file names the issue. Issue VIII's files are a part of issue IX's: a directory
     // that holds none of the files only issue IX has (its pictures) is issue VIII.
@@ -103,6 +117,15 @@ bool ChooseIssue(const std::string& dir, const std::string& option, IssueChoice&
     }
   }
   return true;
+}
+
+const issues::IssueCatalog& ChosenCatalog(const IssueChoice& choice) {
+  return choice.contents ? choice.contents->catalog : issues::Catalog(choice.id);
+}
+
+std::string ChosenIssueName(const IssueChoice& choice) {
+  if (choice.contents) return "a new issue";
+  return choice.id == issues::IssueId::Ix ? "issue IX" : "issue VIII";
 }
 
 bool TakeIssueOption(std::vector<std::string>& args, issues::IssueId& id, std::string& error) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,10 +26,18 @@ struct IssueChoice {
   issues::IssueId id = issues::IssueId::Ix;
   bool contents_file = false;  // the directory holds TARTALOM.TOC
   std::string why;             // "by its settings file RODO9.CFG", "as --issue says", ...
+  // A new issue: the table of its contents file, which is neither issue IX's nor VIII's.
+  std::shared_ptr<const issues::ContentsCatalog> contents;
+  std::string contents_path, contents_error;  // TARTALOM.TOC, and why it could not be read
 };
-// The issue of the directory: --issue (`option`, "" when not given), else its settings
-// file, else its contents file; issue IX when nothing decides. False on a bad option value.
+// The issue of the directory: --issue (`option`, "" when not given), else a contents file
+// with a table of its own (a new issue), else its settings file, else a contents file with
+// issue IX's or VIII's table; issue IX when nothing decides. False on a bad option value.
 bool ChooseIssue(const std::string& dir, const std::string& option, IssueChoice& choice, std::string& error);
+// The table the choice stands for.
+const issues::IssueCatalog& ChosenCatalog(const IssueChoice& choice);
+// "issue IX", "issue VIII" or "a new issue".
+std::string ChosenIssueName(const IssueChoice& choice);
 
 // --issue=ix|viii among the arguments: removed from `args` (issue IX when absent). False on
 // a bad value.

@@ -20,8 +20,8 @@ bool IsDirectory(const std::string& path) {
 
 // "DIR: issue IX (Kelvarondis IX.), by its settings file RODO9.CFG" on standard output.
 void SayIssue(const std::string& dir, const issues::IssueCatalog& catalog, const IssueChoice& choice) {
-  std::printf("%s: issue %s (%s), %s\n", dir.c_str(), choice.id == issues::IssueId::Ix ? "IX" : "VIII",
-              cwi2::ToUtf8(catalog.name).c_str(), choice.why.c_str());
+  std::printf("%s: %s (%s), %s\n", dir.c_str(), ChosenIssueName(choice).c_str(), cwi2::ToUtf8(catalog.name).c_str(),
+              choice.why.c_str());
 }
 
 int VerbCheck(const Args& arguments) {
@@ -35,10 +35,11 @@ int VerbCheck(const Args& arguments) {
   IssueChoice choice;
   std::string error;
   if (!ChooseIssue(dir, issue_option, choice, error)) return UsageError(error);
-  const issues::IssueCatalog& catalog = issues::Catalog(choice.id);
+  const issues::IssueCatalog& catalog = ChosenCatalog(choice);
   SayIssue(dir, catalog, choice);
 
   Report report;
+  if (!choice.contents_error.empty()) report.Error(choice.contents_path, choice.contents_error);
   const std::vector<NamedFile> files = IssueFiles(&catalog);
   CheckIssueFiles(report, files, false);
   CheckSettings(report, catalog);

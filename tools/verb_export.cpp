@@ -458,7 +458,7 @@ int VerbExport(const Args& arguments) {
     return Fail(out, std::string("cannot make the directory: ") + std::strerror(errno));
   for (const char* sub : {"articles", "pictures"})
     if (!MakeSiteFolder(out + sub, error)) return Fail(out + sub, error);
-  site.catalog = &issues::Catalog(choice.id);
+  site.catalog = &ChosenCatalog(choice);
   site.rows = IssueRows(*site.catalog);
   site.issue_name = cwi2::ToUtf8(site.catalog->name);
   SayIssue(dir, *site.catalog, choice);

@@ -40,4 +40,20 @@ const IssueContents& CatalogContents(IssueId id) {
   return id == IssueId::Ix ? ix_contents : viii_contents;
 }
 
+std::shared_ptr<const ContentsCatalog> CatalogFromContents(IssueContents contents, std::string_view id) {
+  auto c = std::make_shared<ContentsCatalog>();
+  c->contents = std::move(contents);
+  for (const ContentsEntry& e : c->contents.entries)
+    c->rows.push_back({e.index, e.kind, FitText<60>(e.title), FitText<20>(e.target), e.menu});
+  for (const TitlePicture& p : c->contents.title_pictures) c->title_pictures.push_back({p.file, p.percent});
+  c->catalog = {id, c->contents.name, c->contents.settings_file, c->rows, c->contents.has_pictures, c->title_pictures};
+  return c;
+}
+
+std::optional<IssueId> CompiledIssueOf(const IssueContents& contents) {
+  for (IssueId id : {IssueId::Ix, IssueId::Viii})
+    if (contents == CatalogContents(id)) return id;
+  return std::nullopt;
+}
+
 }  // namespace issues

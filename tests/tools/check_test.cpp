@@ -50,7 +50,7 @@ TEST(ToolCheck, TheIssueIsToldBySettingsFile) {
   };
   for (const Case& c : {Case{"issue-viii", "RADO8.CFG", "issue VIII (Kelvarondis VIII.), by its settings file RADO8.CFG"},
                         Case{"issue-viii", "rodo9.cfg", "issue IX (Kelvarondis IX.), by its settings file RODO9.CFG"},
-                        Case{"issue-ix", "", "issue IX (Kelvarondis IX.), as nothing tells otherwise"}}) {
+                        Case{"issue-ix", "", "issue IX (Kelvarondis IX.), by its contents file TARTALOM.TOC"}}) {
     SCOPED_TRACE(c.settings);
     const std::string dir = tooltest::CopySampleIssue(c.sample, "check-told");
     if (c.settings[0] != '\0') Put(dir + "/" + c.settings, std::string(266, '\x02'));
