@@ -19,6 +19,8 @@ constexpr char kEsc = 0x1B;
 constexpr std::size_t kIncomplete = static_cast<std::size_t>(-1);
 // A CSI sequence longer than this is garbage, not a key.
 constexpr std::size_t kMaxSequence = 64;
+// A command string (a reply in ESC _ ... ESC \) longer than this is dropped unread.
+constexpr std::size_t kMaxReply = 512;
 
 InputEvent Key(std::uint8_t scan, std::uint8_t ascii, bool from_sequence = false) {
   InputEvent e;
@@ -304,11 +306,27 @@ void CsiSequence(const CsiParts& parts, std::vector<InputEvent>& out) {
         e.flags = parts.Get(0, 0, 0);
         out.push_back(e);
       } else if (parts.final_byte == 'c') {
-        out.push_back(Simple(InputKind::DeviceAttributes));
+        InputEvent e = Simple(InputKind::DeviceAttributes);
+        // The first parameter is the terminal's class; the others name what it has.
+        for (std::size_t i = 1; i < parts.params.size(); ++i)
+          if (parts.Get(i, 0, 0) == 4) e.flags = kSixelAttribute;
+        out.push_back(e);
       }
       return;
     case 0: break;
     default: return;  // other private replies are of no interest
+  }
+  // CSI 4 ; height ; width t and CSI 6 ; height ; width t: sizes in pixels.
+  if (parts.final_byte == 't') {
+    const int what = parts.Get(0, 0, 0);
+    if ((what == 4 || what == 6) && parts.params.size() == 3) {
+      InputEvent e = Simple(InputKind::PixelSize);
+      e.flags = what;
+      e.row = parts.Get(1, 0, 0);
+      e.col = parts.Get(2, 0, 0);
+      out.push_back(e);
+    }
+    return;
   }
   const Mods m = ModsFromParam(parts.Get(1, 0, 1));
   const int event_type = parts.Get(1, 1, 1);
@@ -406,6 +424,20 @@ std::size_t DecodeEscape(std::string_view rest, std::vector<InputEvent>& out) {
   if (c == 'O') {
     const std::size_t used = DecodeSs3Body(rest.substr(1), out);
     return used == kIncomplete ? kIncomplete : used + 2;
+  }
+  // ESC _ ... ESC \: an application program command, of which only the graphics
+  // protocol's reply ("G" keys ";" message) means something here.
+  if (c == '_') {
+    const std::size_t end = rest.find("\x1b\\", 1);
+    if (end == std::string_view::npos) return rest.size() >= kMaxReply ? rest.size() + 1 : kIncomplete;
+    const std::string_view body = rest.substr(1, end - 1);
+    if (!body.empty() && body[0] == 'G') {
+      InputEvent e = Simple(InputKind::GraphicsReply);
+      const std::size_t semicolon = body.find(';');
+      e.flags = semicolon != std::string_view::npos && body.substr(semicolon + 1) == "OK" ? 1 : 0;
+      out.push_back(e);
+    }
+    return end + 3;
   }
   // Alt+key: the terminal sends ESC before the character.
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '=') {

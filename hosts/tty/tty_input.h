@@ -19,8 +19,13 @@ enum class InputKind : std::uint8_t {
   CtrlBreak,         // Ctrl+C
   Suspend,           // Ctrl+Z
   KeyboardFlags,     // reply to the keyboard protocol query: flags
-  DeviceAttributes,  // reply to the primary device attributes query
+  DeviceAttributes,  // reply to the primary device attributes query: flags kSixelAttribute
+  GraphicsReply,     // reply to the kitty graphics query: flags 1 when it says OK
+  PixelSize,         // reply to CSI 14 t (flags 4: the text area) or 16 t (flags 6: a cell): col x row pixels
 };
+
+// In a DeviceAttributes event's flags: the terminal named sixel graphics (attribute 4).
+inline constexpr int kSixelAttribute = 1;
 
 enum class MouseButton : std::uint8_t { Left, Middle, Right, None, WheelUp, WheelDown };
 

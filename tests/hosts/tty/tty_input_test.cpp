@@ -43,6 +43,17 @@ InputEvent Flags(int flags) {
   e.flags = flags;
   return e;
 }
+InputEvent Reply(InputKind kind, int flags) {
+  InputEvent e = Of(kind);
+  e.flags = flags;
+  return e;
+}
+InputEvent Size(int what, int width, int height) {
+  InputEvent e = Reply(InputKind::PixelSize, what);
+  e.col = width;
+  e.row = height;
+  return e;
+}
 InputEvent M(MouseButton button, bool pressed, bool motion, int col, int row) {
   InputEvent e = Of(InputKind::Mouse);
   e.button = button;
@@ -203,7 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"flags reply", "\x1b[?3u", false, {Flags(3)}, kAll},
         Case{"flags reply of none", "\x1b[?0u", false, {Flags(0)}, kAll},
         Case{"device attributes reply", "\x1b[?62;22c", false, {Of(InputKind::DeviceAttributes)}, kAll},
-        Case{"both replies at once", "\x1b[?1u\x1b[?64;1c", false, {Flags(1), Of(InputKind::DeviceAttributes)}, kAll}));
+        Case{"both replies at once", "\x1b[?1u\x1b[?64;1c", false, {Flags(1), Of(InputKind::DeviceAttributes)}, kAll},
+        Case{"device attributes with sixel", "\x1b[?62;4;22c", false, {Reply(InputKind::DeviceAttributes, kSixelAttribute)}, kAll},
+        Case{"class 4 is not sixel", "\x1b[?4;6c", false, {Of(InputKind::DeviceAttributes)}, kAll},
+        Case{"graphics protocol OK", "\x1b_Gi=31;OK\x1b\\", false, {Reply(InputKind::GraphicsReply, 1)}, kAll},
+        Case{"graphics protocol error", "\x1b_Gi=31;EINVAL:bad\x1b\\", false, {Of(InputKind::GraphicsReply)}, kAll},
+        Case{"other command string, then a key", "\x1b_xyz\x1b\\a", false, {K(0x1E, 'a')}, kAll},
+        Case{"cell size in pixels", "\x1b[6;20;10t", false, {Size(6, 10, 20)}, kAll},
+        Case{"text area in pixels", "\x1b[4;500;800t", false, {Size(4, 800, 500)}, kAll},
+        Case{"every reply in one read", "\x1b_Gi=31;OK\x1b\\\x1b[4;500;800t\x1b[6;20;10t\x1b[?62;4c", false,
+             {Reply(InputKind::GraphicsReply, 1), Size(4, 800, 500), Size(6, 10, 20), Reply(InputKind::DeviceAttributes, kSixelAttribute)}, kAll}));
 
 INSTANTIATE_TEST_SUITE_P(
     Mouse, Decode,
