@@ -17,6 +17,7 @@ constexpr unsigned kBoth = kReaderProgram | kIntroProgram;
 constexpr const char* kGeneral = "Options";
 constexpr const char* kWindow = "Window (--host=sdl)";
 constexpr const char* kWindowAndTerminal = "Window and terminal";
+constexpr const char* kTerminal = "Terminal (--host=tty)";
 constexpr const char* kHeadless = "Headless (--host=headless; other hosts ignore these)";
 
 bool ParseInt(const std::string& s, std::int64_t min, std::int64_t max, std::int64_t& out) {
@@ -166,6 +167,18 @@ const OptionRow kRows[] = {
          return false;
        }
        o.shot_raw = v == "raw";
+       return true;
+     }},
+
+    {"graphics", "auto|sixel|kitty|blocks", "pictures in real pixels where the terminal shows them\n"
+     "(default auto: as it answers at start), or in half blocks",
+     "Inside tmux or screen, auto means half blocks.", kTerminal, kBoth,
+     [](Options& o, const std::string& v, std::string& error) {
+       if (v != "auto" && v != "sixel" && v != "kitty" && v != "blocks") {
+         error = "--graphics=" + v + ": auto, sixel, kitty or blocks";
+         return false;
+       }
+       o.graphics = v;
        return true;
      }},
 

@@ -56,6 +56,8 @@ struct Options {
   bool fullscreen = false;
   Filter filter = Filter::Sharp;
   bool shot_raw = false;       // --shot=raw: screenshots at the PC's own size
+  // terminal
+  std::string graphics = "auto";  // --graphics=auto|sixel|kitty|blocks
   bool help = false;
   bool version = false;
 };

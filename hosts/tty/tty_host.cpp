@@ -35,22 +35,38 @@
 #include "hosts/tty/tty_frame.h"
 #include "hosts/tty/tty_graphics.h"
 #include "hosts/tty/tty_input.h"
+#include "hosts/tty/tty_pixels.h"
 #include "hosts/tty/tty_screen.h"
 #include "hosts/tty/tty_terminal.h"
-#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
 namespace ttyhost {
 namespace {
 
-// Queries: the keyboard protocol's flags, then the primary device attributes, which
-// every terminal answers, so the answer to the first is known to be missing once the
-// second has come.
+// Queries: the graphics protocol (a one-pixel image that is only checked), the text
+// area's and a cell's size in pixels, the keyboard protocol's flags, then the primary
+// device attributes, which every terminal answers, so the answers to the others are
+// known to be missing once it has come.
+constexpr char kQueryKittyGraphics[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr char kQueryPixelSizes[] = "\x1b[14t\x1b[16t";
 constexpr char kQueryKeyboardFlags[] = "\x1b[?u";
 constexpr char kQueryDeviceAttributes[] = "\x1b[c";
-// The keys a wheel notch types.
-constexpr int kWheelKeys = 3;
+// How long the start waits for the answers.
+constexpr int kDetectTimeoutMs = 300;
+// Frames queued for a terminal that reads slowly, beyond which the queue is dropped and
+// the next frame drawn afresh.
+constexpr std::size_t kBacklogLimit = 4u << 20;
+// The image number of the whole picture and of a band over it (kitty protocol).
+constexpr int kKittyPicture = 1;
+constexpr int kKittyBand = 2;
+
+GraphicsChoice ChoiceOf(const std::string& option) {
+  if (option == "sixel") return GraphicsChoice::Sixel;
+  if (option == "kitty") return GraphicsChoice::Kitty;
+  if (option == "blocks") return GraphicsChoice::Blocks;
+  return GraphicsChoice::Auto;
+}
 // How long the restore waits for the terminal's late replies.
 constexpr int kDrainTimeoutMs = 250;
 
@@ -65,9 +81,7 @@ class TtyHost final : public pc::Host {
         mouse_enabled_(options.machine.mouse_installed),
         depth_(ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
     term::QuerySize(cols_, rows_);
-    term::WriteAll(kQueryKeyboardFlags);
-    term::WriteAll(kQueryDeviceAttributes);
-    ++replies_outstanding_;
+    Detect(ChoiceOf(options.graphics));
   }
 
   ~TtyHost() override {
@@ -104,7 +118,10 @@ class TtyHost final : public pc::Host {
     }
   }
 
-  void Bell() override { term::WriteAll("\a"); }
+  void Bell() override {
+    term::Send("\a");
+    term::Flush(0);
+  }
 
   // The program's screen covers the terminal: messages wait until it is restored.
   void Message(const std::string& line) override {
@@ -123,6 +140,8 @@ class TtyHost final : public pc::Host {
     if (shut_down_) return;
     shut_down_ = true;
     audio_.Stop();
+    term::DropUnstartedImage();
+    if (protocol_ == GraphicsProtocol::Kitty) term::Send(kKittyDeleteAll);
     if (ending_signal_ != SIGHUP) DrainReplies();
     // A program that ended by a signal leaves nothing behind; one that ended by itself
     // leaves its last text screen, as on DOS.
@@ -144,11 +163,14 @@ class TtyHost final : public pc::Host {
     std::int64_t timeout_ns = 0;
     if (until_ns >= 0 && wake >= 0) timeout_ns = std::max<std::int64_t>(0, wake - NowNs());
 
-    struct pollfd fds[2] = {{term::InputFd(), POLLIN, 0}, {term::SignalFd(), POLLIN, 0}};
+    // Queued output is written as the terminal takes it.
+    const bool writing = term::QueuedBytes() > 0;
+    struct pollfd fds[3] = {{term::InputFd(), POLLIN, 0}, {term::SignalFd(), POLLIN, 0}, {term::OutputFd(), POLLOUT, 0}};
     struct timespec ts {};
     ts.tv_sec = static_cast<time_t>(timeout_ns / 1'000'000'000);
     ts.tv_nsec = static_cast<long>(timeout_ns % 1'000'000'000);
-    const int ready = ::ppoll(fds, 2, &ts, nullptr);
+    const int ready = ::ppoll(fds, writing ? 3 : 2, &ts, nullptr);
+    if (writing && ready > 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) term::Flush(0);
 
     bool delivered = false;
     if (ready > 0 && (fds[1].revents & POLLIN)) {
@@ -157,6 +179,7 @@ class TtyHost final : public pc::Host {
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadTerminal(fds[0].revents);
 
     std::vector<InputEvent> events;
+    events.swap(early_);
     const std::int64_t now = NowNs();
     TakeInput(queue_, now, events);
     for (const InputEvent& e : events) delivered |= Deliver(e, now);
@@ -212,7 +235,7 @@ class TtyHost final : public pc::Host {
         if (!mouse_enabled_) return false;
         if (e.button == MouseButton::WheelUp || e.button == MouseButton::WheelDown) {
           if (!e.pressed) return false;
-          return WheelNotch(e.button == MouseButton::WheelUp);
+          return pc::input::WheelNotch(e.button == MouseButton::WheelUp ? 1 : -1);
         }
         std::vector<InputEvent> ready;
         QueueMouseReport(mouse_queue_, e, now, ready);
@@ -232,20 +255,11 @@ class TtyHost final : public pc::Host {
       case InputKind::DeviceAttributes:
         if (replies_outstanding_ > 0) --replies_outstanding_;
         return false;
+      case InputKind::GraphicsReply:
+      case InputKind::PixelSize:
+        return false;  // late answers to the start's questions
     }
     return false;
-  }
-
-  // A wheel notch: in text modes it types Up or Down, kWheelKeys times, each key pressed
-  // and released; in graphics modes nothing (a notch never ends a picture).
-  bool WheelNotch(bool up) {
-    if (!IsTextMode(pc::Machine())) return false;
-    const std::uint8_t scan = up ? pc::kScanUp : pc::kScanDown;
-    for (int i = 0; i < kWheelKeys; ++i) {
-      pc::input::KeyDown(scan, 0);
-      pc::input::KeyUp(scan);
-    }
-    return true;
   }
 
   // A mouse report to the driver: the pointer in driver units, then the buttons.
@@ -299,26 +313,79 @@ class TtyHost final : public pc::Host {
     Repaint();
   }
 
+  // Asks the terminal what it can show and waits up to kDetectTimeoutMs for the answers
+  // (ended by the device attributes). Keys typed meanwhile are kept for the program.
+  void Detect(GraphicsChoice choice) {
+    const bool multiplexer = InMultiplexer(std::getenv("TERM"), std::getenv("TMUX"));
+    const bool ask_graphics = choice == GraphicsChoice::Sixel || choice == GraphicsChoice::Kitty ||
+                              (choice == GraphicsChoice::Auto && !multiplexer);
+    std::string queries;
+    if (ask_graphics) {
+      if (choice != GraphicsChoice::Sixel) queries += kQueryKittyGraphics;
+      queries += kQueryPixelSizes;
+    }
+    queries += kQueryKeyboardFlags;
+    queries += kQueryDeviceAttributes;
+    TerminalReplies replies;
+    term::QueryPixelSize(replies.area_width, replies.area_height);
+    if (term::WriteAll(queries)) {
+      ReadReplies(kDetectTimeoutMs, [&](const InputEvent& e) {
+        switch (e.kind) {
+          case InputKind::DeviceAttributes:
+            replies.answered = true;
+            replies.sixel = (e.flags & kSixelAttribute) != 0;
+            return true;
+          case InputKind::GraphicsReply: replies.kitty = e.flags == 1; break;
+          case InputKind::PixelSize:
+            if (e.flags == 6) {
+              replies.cell_width = e.col;
+              replies.cell_height = e.row;
+            } else if (e.col > 0 && e.row > 0) {
+              replies.area_width = e.col;
+              replies.area_height = e.row;
+            }
+            break;
+          case InputKind::KeyboardFlags: term::PushKeyboardFlags(); break;
+          default: early_.push_back(e); break;
+        }
+        return false;
+      });
+    }
+    // A late answer is swallowed when it comes.
+    if (!replies.answered) ++replies_outstanding_;
+    protocol_ = ChooseGraphics(choice, multiplexer, replies);
+    replies_ = replies;
+  }
+
   // Reads until the terminal has answered every query sent (a device attributes query
   // is sent last, so its answer comes after all others), or until the time is up.
   void DrainReplies() {
     if (!term::WriteAll(kQueryDeviceAttributes)) return;
     ++replies_outstanding_;
-    const std::int64_t deadline = NowNs() + std::int64_t{kDrainTimeoutMs} * 1'000'000;
+    ReadReplies(kDrainTimeoutMs, [this](const InputEvent& e) {
+      if (e.kind == InputKind::DeviceAttributes && replies_outstanding_ > 0) --replies_outstanding_;
+      return replies_outstanding_ == 0;
+    });
+    replies_outstanding_ = 0;
+    queue_ = InputQueue{};
+  }
+
+  // Reads what the terminal sends for up to `timeout_ms`, each decoded event to `take`,
+  // until a read brings nothing or `take` has said it has what it waited for.
+  template <typename Take>
+  void ReadReplies(int timeout_ms, Take take) {
+    const std::int64_t deadline = NowNs() + std::int64_t{timeout_ms} * 1'000'000;
     std::vector<InputEvent> events;
-    while (replies_outstanding_ > 0) {
+    for (bool done = false; !done;) {
       const std::int64_t left_ms = (deadline - NowNs()) / 1'000'000;
-      if (left_ms <= 0) break;
+      if (left_ms <= 0) return;
       std::string bytes;
-      if (!term::ReadWithin(static_cast<int>(left_ms), bytes)) break;
+      if (!term::ReadWithin(static_cast<int>(left_ms), bytes)) return;
       FeedInput(queue_, bytes, NowNs());
       events.clear();
       TakeInput(queue_, NowNs(), events);
-      for (const InputEvent& e : events)
-        if (e.kind == InputKind::DeviceAttributes && replies_outstanding_ > 0) --replies_outstanding_;
+      for (const InputEvent& e : events) done |= take(e);
     }
-    replies_outstanding_ = 0;
-    queue_ = InputQueue{};
   }
 
   // A new size, or a terminal whose contents are unknown: everything drawn again.
@@ -326,6 +393,7 @@ class TtyHost final : public pc::Host {
     term::QuerySize(cols_, rows_);
     writer_ = WriterState{};
     title_known_ = false;
+    image_shown_ = false;
     force_present_ = true;
   }
 
@@ -349,7 +417,16 @@ class TtyHost final : public pc::Host {
     if (!force_present_ && SameDisplayAsLast(m)) return;
     force_present_ = false;
     RememberDisplay(m);
+    // A terminal that has not kept up for a long while: what waits is dropped, and the
+    // next frame is drawn on a cleared screen.
+    if (term::QueuedBytes() > kBacklogLimit) {
+      term::DropUnstarted();
+      writer_ = WriterState{};
+      image_shown_ = false;
+    }
 
+    const bool pixels = !IsTextMode(m) && protocol_ != GraphicsProtocol::Blocks && PixelLayoutNow().valid;
+    if (!pixels && image_on_screen_) LeavePixels();
     ResetGrid(grid_, cols_, rows_);
     CursorView cursor;
     if (IsTextMode(m)) {
@@ -357,6 +434,14 @@ class TtyHost final : public pc::Host {
       if (mouse_area_valid_) DrawTextScreen(m, mouse_area_, grid_, cursor);
       else DrawTooSmall(grid_);
       ShowTitleLine(m, mouse_area_valid_ && TitleLineHidden(mouse_area_));
+    } else if (pixels) {
+      // The grid stays blank: the picture lies over it.
+      const PixelLayout layout = PixelLayoutNow();
+      mouse_area_ = ScreenArea{layout.col, layout.row,
+                               std::max(1, (layout.x_offset + layout.width) / layout.cell_width),
+                               std::max(1, (layout.y_offset + layout.height) / layout.cell_height)};
+      mouse_area_valid_ = true;
+      if (!image_on_screen_) writer_ = WriterState{};  // clears what the text or half blocks left
     } else {
       mouse_area_ = PlaceGraphics(cols_, rows_);
       mouse_area_valid_ = true;
@@ -365,7 +450,87 @@ class TtyHost final : public pc::Host {
     }
     std::string out;
     WriteFrame(grid_, cursor, depth_, writer_, out);
-    if (!out.empty()) term::WriteAll(out);
+    term::Send(out);
+    if (pixels) SendPicture(m);
+    term::Flush(0);
+  }
+
+  PixelLayout PixelLayoutNow() const {
+    int cw = 0, ch = 0;
+    CellPixels(replies_, cols_, rows_, cw, ch);
+    return PlacePixels(protocol_, cols_, rows_, cw, ch);
+  }
+
+  // The picture as an image: all of it when the layout or the palette changed or nothing
+  // is shown yet; else the band of rows that changed since what the terminal will show.
+  // An image still waiting in the queue is replaced, and the new one then covers what it
+  // would have changed too.
+  void SendPicture(const pc::MachineState& m) {
+    if (!CapturePicture(m, picture_)) return;
+    const PixelLayout layout = PixelLayoutNow();
+    const bool dropped = term::DropUnstartedImage();
+    const IndexedPicture& base = dropped ? pending_base_ : last_sent_;
+    bool full = !image_shown_ || !(layout == layout_) || (dropped && pending_full_);
+    int first = 0, last = picture_.height - 1;
+    if (!full && !ChangedRows(base, picture_, first, last)) {
+      if (dropped) last_sent_ = base;  // back to what the terminal shows already
+      return;
+    }
+    if (!full && (base.palette != picture_.palette || base.width != picture_.width)) full = true;
+    ScalePicture(picture_, layout.width, layout.height, scaled_);
+    // The scaled rows showing source rows first..last.
+    int top = 0, bottom = layout.height - 1;
+    if (!full) {
+      top = static_cast<int>((static_cast<long long>(first) * layout.height + picture_.height - 1) / picture_.height);
+      bottom = static_cast<int>((static_cast<long long>(last + 1) * layout.height + picture_.height - 1) / picture_.height) - 1;
+      bottom = std::min(bottom, layout.height - 1);
+    }
+    std::string image = "\x1b[?2026h";
+    if (protocol_ == GraphicsProtocol::Sixel) {
+      // A sixel image starts at a cell: the band from the top of the cell row.
+      if (!full) top -= top % layout.cell_height;
+      AppendCursorTo(image, layout.col, layout.row + top / layout.cell_height);
+      EncodeSixel(scaled_, top, bottom - top + 1, image);
+    } else {
+      if (full) {
+        band_top_ = band_bottom_ = -1;
+        image += "\x1b_Ga=d,d=i,i=2,q=2\x1b\\";
+        AppendCursorTo(image, layout.col, layout.row);
+        EncodeKitty(scaled_, 0, layout.height, kKittyPicture, layout.x_offset, layout.y_offset, image);
+      } else {
+        // The band image replaces the one before, so it covers that one's rows too.
+        if (band_top_ >= 0) {
+          top = std::min(top, band_top_);
+          bottom = std::max(bottom, band_bottom_);
+        }
+        band_top_ = top;
+        band_bottom_ = bottom;
+        const int y = layout.y_offset + top;
+        AppendCursorTo(image, layout.col, layout.row + y / layout.cell_height);
+        EncodeKitty(scaled_, top, bottom - top + 1, kKittyBand, layout.x_offset, y % layout.cell_height, image);
+      }
+    }
+    image += "\x1b[?2026l";
+    if (&base != &pending_base_) pending_base_ = base;
+    pending_full_ = full;
+    last_sent_ = picture_;
+    layout_ = layout;
+    image_shown_ = true;
+    image_on_screen_ = true;
+    term::SendImage(std::move(image));
+  }
+
+  static void AppendCursorTo(std::string& out, int col, int row) {
+    out += "\x1b[" + std::to_string(std::max(1, row)) + ";" + std::to_string(std::max(1, col)) + "H";
+  }
+
+  // Back to text or half blocks: the images go, the screen is drawn afresh.
+  void LeavePixels() {
+    term::DropUnstartedImage();
+    if (protocol_ == GraphicsProtocol::Kitty) term::Send(kKittyDeleteAll);
+    writer_ = WriterState{};
+    image_on_screen_ = false;
+    image_shown_ = false;
   }
 
   // At 80x24 the title line is the terminal's title; elsewhere the terminal's own title
@@ -446,6 +611,19 @@ class TtyHost final : public pc::Host {
   std::array<std::uint8_t, 4> last_cursor_{};
   std::vector<std::uint8_t> last_memory_;
   std::array<std::uint8_t, 768> last_dac_{};
+
+  // Real pixels.
+  GraphicsProtocol protocol_ = GraphicsProtocol::Blocks;
+  TerminalReplies replies_;
+  std::vector<InputEvent> early_;  // keys typed while the start waited for answers
+  IndexedPicture picture_, scaled_;
+  IndexedPicture last_sent_;     // the picture of the newest image queued
+  IndexedPicture pending_base_;  // what that image was made against
+  bool pending_full_ = false;    // ... and it was the whole picture
+  PixelLayout layout_;
+  bool image_shown_ = false;     // the terminal shows (or will) an image of last_sent_
+  bool image_on_screen_ = false; // an image is on the screen (until the next clear)
+  int band_top_ = -1, band_bottom_ = -1;  // the kitty band image's rows
 
   WindowlessAudio audio_;
   int ending_signal_ = 0;

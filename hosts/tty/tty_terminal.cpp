@@ -9,8 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,8 +43,21 @@ constexpr char kScreenReset[] = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
 constexpr int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
+// A piece of output: text, or one image (which may be replaced until it starts).
+struct Output {
+  std::string bytes;
+  std::size_t written = 0;
+  bool image = false;
+  bool control = false;  // a mode or the title: never dropped
+};
+
 struct Terminal {
   bool open = false;
+  // A descriptor of its own for the terminal, non-blocking without changing the shared
+  // standard output's flags (-1: writes block on standard output).
+  int out_fd = -1;
+  std::deque<Output> queue;
+  std::size_t queued = 0;
   struct termios saved {};
   struct termios raw {};
   int pipe_read = -1;
@@ -86,6 +103,7 @@ void RawWrite(const char (&s)[N]) {
 void RestoreModes() {
   if (!g_active) return;
   const int saved_errno = errno;
+  if (g_alt_screen) RawWrite("\x1b\\");  // an image cut short ends here
   if (g_keyboard) RawWrite(kKeyboardPop);
   if (g_mouse) RawWrite(kMouseOff);
   if (g_alt_screen) {
@@ -144,6 +162,8 @@ void RemoveHandlers() {
     ::sigaction(kCrashSignals[i], &g_term.old_crash[i], nullptr);
 }
 
+int OpenOutput();
+
 void ApplyModes() {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.raw);
   g_active = 1;
@@ -200,12 +220,127 @@ bool Open(bool mouse, std::string& error) {
     std::atexit(RestoreAtExit);
     g_term.atexit_registered = true;
   }
+  g_term.out_fd = OpenOutput();
   g_term.open = true;
   ApplyModes();
   return true;
 }
 
 bool IsOpen() { return g_term.open; }
+
+namespace {
+
+// Opens the terminal on standard output once more, for writes that do not block.
+int OpenOutput() {
+  char path[256];
+  if (::ttyname_r(STDOUT_FILENO, path, sizeof path) != 0) return -1;
+  const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat a {}, b {};
+  if (::fstat(fd, &a) != 0 || ::fstat(STDOUT_FILENO, &b) != 0 || !S_ISCHR(a.st_mode) || a.st_rdev != b.st_rdev) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// One write from the front of the queue; false when the terminal takes nothing now.
+bool WriteSome() {
+  Output& front = g_term.queue.front();
+  const char* data = front.bytes.data() + front.written;
+  const std::size_t left = front.bytes.size() - front.written;
+  if (g_term.out_fd < 0) {
+    RawWrite(data, left);
+    g_term.queued -= left;
+    g_term.queue.pop_front();
+    return !g_gone;
+  }
+  const ssize_t w = ::write(g_term.out_fd, data, left);
+  if (w < 0) {
+    if (errno == EINTR) return true;
+    if (errno == EAGAIN) return false;
+    g_gone = 1;
+    return false;
+  }
+  front.written += static_cast<std::size_t>(w);
+  g_term.queued -= static_cast<std::size_t>(w);
+  if (front.written == front.bytes.size()) g_term.queue.pop_front();
+  return true;
+}
+
+}  // namespace
+
+namespace {
+void Queue(std::string_view bytes, bool control) {
+  if (bytes.empty() || g_gone) return;
+  auto& q = g_term.queue;
+  if (!q.empty() && !q.back().image && q.back().control == control) q.back().bytes.append(bytes);
+  else q.push_back(Output{std::string(bytes), 0, false, control});
+  g_term.queued += bytes.size();
+}
+// A mode change or the title: in order after the frames queued, never dropped.
+void SendControl(std::string_view bytes) {
+  Queue(bytes, true);
+  Flush(0);
+}
+}  // namespace
+
+void Send(std::string_view bytes) { Queue(bytes, false); }
+
+void SendImage(std::string bytes) {
+  if (bytes.empty() || g_gone) return;
+  DropUnstartedImage();
+  g_term.queued += bytes.size();
+  g_term.queue.push_back(Output{std::move(bytes), 0, true});
+}
+
+bool DropUnstartedImage() {
+  auto& q = g_term.queue;
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (it->image && it->written == 0) {
+      g_term.queued -= it->bytes.size();
+      q.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void DropUnstarted() {
+  auto& q = g_term.queue;
+  for (auto it = q.begin(); it != q.end();) {
+    if (it->written == 0 && !it->control) {
+      g_term.queued -= it->bytes.size();
+      it = q.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::size_t QueuedBytes() { return g_term.queued; }
+
+bool Flush(int timeout_ms) {
+  struct timespec start {};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  while (!g_term.queue.empty() && !g_gone) {
+    if (WriteSome()) continue;
+    if (g_gone) break;
+    int wait_ms = -1;
+    if (timeout_ms >= 0) {
+      struct timespec now {};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      const long long spent = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+      if (spent >= timeout_ms) break;
+      wait_ms = static_cast<int>(timeout_ms - spent);
+    }
+    struct pollfd p {g_term.out_fd, POLLOUT, 0};
+    if (::poll(&p, 1, wait_ms) < 0 && errno != EINTR) break;
+  }
+  return !g_gone;
+}
+
+int OutputFd() { return g_term.out_fd >= 0 ? g_term.out_fd : STDOUT_FILENO; }
 
 int InputFd() { return STDIN_FILENO; }
 int SignalFd() { return g_term.pipe_read; }
@@ -220,6 +355,7 @@ int TakeSignal() {
 }
 
 bool WriteAll(std::string_view bytes) {
+  Flush(-1);
   RawWrite(bytes.data(), bytes.size());
   return !g_gone;
 }
@@ -227,14 +363,14 @@ bool WriteAll(std::string_view bytes) {
 void EnterAlternateScreen() {
   if (g_alt_screen) return;
   g_alt_screen = 1;
-  if (g_active) RawWrite(kAltScreenOn);
+  if (g_active) SendControl(kAltScreenOn);
 }
 bool InAlternateScreen() { return g_alt_screen != 0; }
 
 void PushKeyboardFlags() {
   if (g_keyboard) return;
   g_keyboard = 1;
-  if (g_active) RawWrite(kKeyboardPush);
+  if (g_active) SendControl(kKeyboardPush);
 }
 bool KeyboardFlagsPushed() { return g_keyboard != 0; }
 
@@ -248,13 +384,13 @@ void SetTitle(std::string_view utf8) {
   for (char c : utf8)
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
   out += "\x1b\\";
-  RawWrite(out.data(), out.size());
+  SendControl(out);
 }
 
 void RestoreTitle() {
   if (!g_title) return;
   g_title = 0;
-  if (g_active) RawWrite(kTitlePop);
+  if (g_active) SendControl(kTitlePop);
 }
 
 void QuerySize(int& cols, int& rows) {
@@ -268,14 +404,28 @@ void QuerySize(int& cols, int& rows) {
   }
 }
 
+void QueryPixelSize(int& width, int& height) {
+  struct winsize ws {};
+  width = height = 0;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+    width = ws.ws_xpixel;
+    height = ws.ws_ypixel;
+  }
+}
+
 void Restore(bool keep_handlers) {
   if (!g_term.open) return;
+  Flush(-1);
   RestoreModes();
   if (keep_handlers) return;
   RemoveHandlers();
   ::close(g_term.pipe_read);
   ::close(g_term.pipe_write);
   g_term.pipe_read = g_term.pipe_write = -1;
+  if (g_term.out_fd >= 0) ::close(g_term.out_fd);
+  g_term.out_fd = -1;
+  g_term.queue.clear();
+  g_term.queued = 0;
   g_alt_screen = 0;
   g_keyboard = 0;
   g_title = 0;

@@ -22,8 +22,26 @@ int SignalFd();
 // The next signal that arrived (SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH), or 0.
 int TakeSignal();
 
-// Writes everything, retrying on interruption. False once the terminal is gone.
+// Writes everything (after what is queued), retrying on interruption. False once the
+// terminal is gone.
 bool WriteAll(std::string_view bytes);
+
+// Frames go through a queue written without blocking, so a terminal that reads slowly
+// never holds the program up. Text is sent in order; an image queued while the one
+// before has not started replaces it (a frame once started is always completed).
+void Send(std::string_view bytes);
+void SendImage(std::string bytes);
+// Removes a queued image not yet started; true when there was one.
+bool DropUnstartedImage();
+// Removes everything queued that has not started (the caller then draws afresh).
+void DropUnstarted();
+// The bytes queued and not yet written.
+std::size_t QueuedBytes();
+// Writes what the terminal takes now (timeout 0), or waits until everything is written
+// or `timeout_ms` has passed (-1: no limit). False once the terminal is gone.
+bool Flush(int timeout_ms);
+// The descriptor to wait on for POLLOUT while QueuedBytes() is not 0.
+int OutputFd();
 
 // The alternate screen (entered lazily, at the first frame with something to show).
 void EnterAlternateScreen();
@@ -41,6 +59,10 @@ void RestoreTitle();
 
 // The terminal's size in cells (80x25 when it cannot be told).
 void QuerySize(int& cols, int& rows);
+
+// The text area's size in pixels as the kernel has it (0 x 0 when the terminal does not
+// tell).
+void QueryPixelSize(int& width, int& height);
 
 // Back to the modes the terminal had: reset sequence (mouse and keyboard modes off,
 // colours, cursor shape and visibility, normal screen), then the saved termios,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/machine_fixture.h"
+#include "tests/support/pty_program.h"
 
 namespace {
 
@@ -25,79 +26,12 @@ std::string BuildDir() {
   return env && *env ? env : KV_BUILD_DIR;
 }
 
-class PtyTerminal {
+// The issue VIII reader on an 80x25 pseudo-terminal.
+class PtyTerminal : public kvtest::PtyProgram {
  public:
-  // Starts the issue VIII reader on a new 80x25 pseudo-terminal.
-  explicit PtyTerminal(const std::string& issue) {
-    struct winsize ws {};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    const std::string exe = BuildDir() + "/reader/kelvarondis8";
-    const std::string issue_arg = "--issue=" + issue;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      ::setenv("TERM", "xterm-256color", 1);
-      ::unsetenv("COLORTERM");
-      ::execl(exe.c_str(), exe.c_str(), "--host=tty", issue_arg.c_str(), "s", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~PtyTerminal() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-
-  bool started() const { return pid_ > 0 && master_ >= 0; }
-  void Send(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
-
-  // Reads what the program writes until `text` has appeared after `from` (an offset in
-  // the output so far) or five seconds have passed; returns where it starts or npos.
-  std::size_t WaitFor(const std::string& text, std::size_t from = 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-      const std::size_t at = output_.find(text, from);
-      if (at != std::string::npos) return at;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return std::string::npos;
-    }
-  }
-
-  // Waits for the program to end; its exit code, or -1.
-  int Exit() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        while (ReadSome(50)) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      ReadSome(20);
-    }
-    return -1;
-  }
-
-  const std::string& output() const { return output_; }
-
- private:
-  bool ReadSome(int timeout_ms) {
-    struct pollfd p {master_, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return false;
-    char buf[8192];
-    const ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
-    output_.append(buf, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  std::string output_;
+  explicit PtyTerminal(const std::string& issue)
+      : PtyProgram(BuildDir() + "/reader/kelvarondis8", {"--host=tty", "--issue=" + issue, "s"},
+                   {{"TERM", "xterm-256color"}, {"COLORTERM", ""}}) {}
 };
 
 class KeyboardProtocol : public ::testing::Test {
