@@ -553,13 +553,15 @@ std::vector<std::string> CheckIssueFiles(Report& report, const std::vector<Named
   return broken;
 }
 
-std::string CheckSettings(Report& report, const issues::IssueCatalog& catalog) {
+std::string CheckSettings(Report& report, const issues::IssueCatalog& catalog, bool exporting) {
   const NamedFile file{std::string(catalog.settings_file), FileRole::Article, 0};
   const Located where = FindIssueFile(file.dos_name);
   if (!where.found) return "";  // optional: the reader asks for the mode and builds the defaults
   const std::string shown = ShownName(file.dos_name, where);
   if (where.outside) {
-    report.Warning(shown, "the settings file is a link out of the issue directory (to " + where.real + "); not read");
+    const std::string what = "the settings file is a link out of the issue directory (to " + where.real + "); not read";
+    if (exporting) report.Error(shown, what);
+    else report.Warning(shown, what);
     return "";
   }
   std::string bytes, error;

@@ -152,7 +152,7 @@ void ReportFindings(Report& report, const std::string& shown, const std::vector<
 // are missing, cannot be read or have errors.
 std::vector<std::string> CheckIssueFiles(Report& report, const std::vector<NamedFile>& files, bool exporting);
 // The settings file, when there is one: its findings reported, its bytes returned.
-std::string CheckSettings(Report& report, const issues::IssueCatalog& catalog);
+std::string CheckSettings(Report& report, const issues::IssueCatalog& catalog, bool exporting);
 
 }  // namespace tool
 

@@ -10,8 +10,9 @@
 namespace tool {
 namespace {
 
-constexpr int kRate = 44100;
-constexpr float kQuality = 0.4f;        // about 128 kbit/s
+// 22050 Hz: above the rates the module's own samples were made at, and quick to encode.
+constexpr int kRate = 22050;
+constexpr float kQuality = 0.4f;
 constexpr int kMaxSeconds = 15 * 60;    // a module that never ends is cut there
 
 void AppendPages(ogg_stream_state& stream, std::string& out, bool flush) {

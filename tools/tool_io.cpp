@@ -166,6 +166,19 @@ bool Input::Open(const std::string& path, std::string& error) {
     ::close(fd);
     return false;
   }
+  if (st.st_size == 0) {
+    // An empty file, or one whose size the system does not know (/proc): a first read
+    // tells them apart, and finds a file that cannot be read at all.
+    char probe = 0;
+    ssize_t n;
+    while ((n = ::pread(fd, &probe, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (n != 0) {
+      error = n < 0 ? "cannot read: " + ErrnoText(errno) : std::string("not a regular file (its size is not known)");
+      ::close(fd);
+      return false;
+    }
+  }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
@@ -236,8 +249,9 @@ void Output::Discard() {
   temp_.clear();
 }
 
-bool Output::Open(const std::string& path, std::string& error) {
+bool Output::Open(const std::string& path, std::string& error, bool sync) {
   Discard();
+  sync_ = sync;
   target_ = path;
   in_place_ = false;
   if (path == "-" || IsStandardOutput(path)) {
@@ -333,7 +347,7 @@ bool Output::Finish(std::string& error) {
     owns_fd_ = false;
     return true;
   }
-  if (::fsync(fd_) != 0) {
+  if (sync_ && ::fsync(fd_) != 0) {
     error = "cannot write: " + ErrnoText(errno);
     Discard();
     return false;
@@ -352,6 +366,7 @@ bool Output::Finish(std::string& error) {
     return false;
   }
   temp_.clear();
+  if (!sync_) return true;
   // The rename itself kept on the disk too.
   const std::size_t slash = target_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
@@ -365,9 +380,20 @@ bool Output::Finish(std::string& error) {
 
 bool Output::IsTerminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
 
-bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error) {
+bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error, bool sync) {
   Output out;
-  return out.Open(path, error) && out.Write(bytes, error) && out.Finish(error);
+  return out.Open(path, error, sync) && out.Write(bytes, error) && out.Finish(error);
+}
+
+bool SyncFiles(const std::string& dir, std::string& error) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) {
+    error = "cannot write: " + ErrnoText(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
 }
 
 }  // namespace tool

@@ -106,8 +106,9 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  // "-" is standard output. False with `error` set.
-  bool Open(const std::string& path, std::string& error);
+  // "-" is standard output. False with `error` set. Without `sync` the file is not flushed
+  // to the disk one by one (for many files at once, followed by SyncFiles).
+  bool Open(const std::string& path, std::string& error, bool sync = true);
   bool Write(std::string_view bytes, std::string& error);
   // Flushed to the disk and renamed into place; false with `error` set, the old file whole.
   bool Finish(std::string& error);
@@ -119,11 +120,14 @@ class Output {
   int fd_ = -1;
   bool in_place_ = false;  // a device, a FIFO or standard output: written where it is
   bool owns_fd_ = false;
+  bool sync_ = true;
   std::string target_;
   std::string temp_;
 };
 
 // The whole output at once.
-bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error);
+bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error, bool sync = true);
+// Everything written to the file system that holds `dir` flushed to the disk.
+bool SyncFiles(const std::string& dir, std::string& error);
 
 }  // namespace tool

@@ -42,7 +42,7 @@ int VerbCheck(const Args& arguments) {
   if (!choice.contents_error.empty()) report.Error(choice.contents_path, choice.contents_error);
   const std::vector<NamedFile> files = IssueFiles(&catalog);
   CheckIssueFiles(report, files, false);
-  CheckSettings(report, catalog);
+  CheckSettings(report, catalog, false);
 
   const std::string issue_name = cwi2::ToUtf8(catalog.name);
   if (report.errors == 0)

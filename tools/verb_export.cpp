@@ -87,7 +87,7 @@ std::string TitleHtml(const issues::IssueRow& row) { return Escape(TitleText(row
 
 void WriteSiteFile(Site& site, const std::string& name, std::string_view bytes) {
   std::string error;
-  if (!WriteOutput(site.out + name, bytes, error)) {
+  if (!WriteOutput(site.out + name, bytes, error, false)) {
     Say(site.out + name, error);
     site.write_failed = true;
   }
@@ -174,11 +174,12 @@ std::string StyleSheet() {
       "p.placeholder { color: #f55; border: 1px dashed #f55; padding: 1em; max-width: 640px;\n"
       "  aspect-ratio: 4 / 3; box-sizing: border-box; }\n"
       "input#search { font-size: 1em; width: 100%; max-width: 30em; box-sizing: border-box; }\n"
-      // 80 columns fill the width of the page, up to 16 pixels a character: a monospace
-      // character is about 0.6 of the font size wide, so 80 of them are 48 font sizes.
+      // 80 columns fill the width of their box, up to 16 pixels a character: a monospace
+      // character is about 0.6 of the font size wide, so 80 of them take 48 font sizes.
+      "div.screen { container-type: inline-size; max-width: 800px; }\n"
       "pre.screen { display: block; margin: 0; padding: 0; background: #000; overflow: hidden;\n"
-      "  max-width: 100%; font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace;\n"
-      "  font-size: min(16px, calc((100vw - 24px) / 49)); line-height: 1.15; }\n"
+      "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace; line-height: 1.15;\n"
+      "  font-size: min(16px, calc((100vw - 40px) / 49)); font-size: min(16px, calc(100cqw / 49)); }\n"
       // The screen is 4:3, so a picture's 320 x 200 pixels are shown 4:3 too.
       "img.picture { display: block; width: 100%; max-width: 640px; height: auto; aspect-ratio: 4 / 3;\n"
       "  image-rendering: pixelated; }\n"
@@ -328,7 +329,7 @@ void ExportArticle(Site& site, const std::vector<EntryPage>& pages, std::size_t 
   if (IsBroken(site, dos_name) || !where.found || where.outside) {
     html += Placeholder(cwi2::ToUtf8(dos_name) + ": the article cannot be shown (see the export's report)");
   } else {
-    std::string screen = "<pre class=\"screen\">";
+    std::string screen = "<div class=\"screen\"><pre class=\"screen\">";
     AppendTitleRow(screen, row);
     std::vector<Finding> ignored;  // reported by the check before
     std::string error;
@@ -346,7 +347,7 @@ void ExportArticle(Site& site, const std::vector<EntryPage>& pages, std::size_t 
       html += Placeholder(cwi2::ToUtf8(dos_name) + ": the article cannot be shown");
       text.clear();
     } else {
-      html += screen + "</pre>\n";
+      html += screen + "</pre></div>\n";
       const std::string txt = pages[at].file.substr(9, pages[at].file.size() - 9 - 5) + ".txt";
       html += "<p><a href=\"" + txt + "\">Sz\xC3\xB6veg</a> (UTF-8)</p>\n";
       WriteSiteFile(site, "articles/" + txt, text);
@@ -468,7 +469,7 @@ int VerbExport(const Args& arguments) {
   site.report = &report;
   const std::vector<NamedFile> files = IssueFiles(site.catalog);
   for (const std::string& name : CheckIssueFiles(report, files, true)) site.broken.insert(Upper(name));
-  TakeDisplaySettings(site, CheckSettings(report, *site.catalog));
+  TakeDisplaySettings(site, CheckSettings(report, *site.catalog, true));
   articles::PrepareLineDecodingTable();
 
   std::vector<const issues::IssueRow*> order;
@@ -522,6 +523,11 @@ int VerbExport(const Args& arguments) {
   WriteSiteFile(site, "search.js", SearchScript(site.search));
   WriteSiteFile(site, "kelvarondis.css", StyleSheet());
   WriteSiteFile(site, "index.html", index);
+  // The site's files flushed to the disk once, all together.
+  if (!SyncFiles(out, error)) {
+    Say(out, error);
+    site.write_failed = true;
+  }
 
   if (report.errors > 0)
     std::printf("%s: %s: %d errors, %d warnings; the site in %s leaves out what is broken\n", dir.c_str(),

@@ -118,6 +118,7 @@ kvtest::ProgramResult RunTool(const std::vector<std::string>& args, const RunOpt
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     result.exit_code = kTimedOut;
+    result.timed_out = true;
   } else if (WIFEXITED(status)) {
     result.exit_code = WEXITSTATUS(status);
   } else {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -273,9 +274,10 @@ std::string FindChromium() {
 kvtest::ProgramResult Chromium(const std::string& chromium, const std::string& profile, const std::string& mode,
                                const std::string& page) {
   std::vector<std::string> args{"--headless", "--disable-gpu", "--user-data-dir=" + profile, "--window-size=800,600",
-                                "--no-first-run", "--disable-extensions", mode, "file://" + page};
+                                "--no-first-run", "--disable-extensions", "--allow-file-access-from-files",
+                                "--virtual-time-budget=5000", mode, "file://" + page};
   if (geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
-  return kvtest::RunProgram(chromium, args);
+  return kvtest::RunProgram(chromium, args, 60000);
 }
 
 TEST(ToolExportBrowser, IndexArticleAndPictureRenderInChromium) {
@@ -336,6 +338,110 @@ TEST(ToolExportBrowser, IndexArticleAndPictureRenderInChromium) {
   std::set<std::uint32_t> colours;
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
   EXPECT_GT(colours.size(), 32u) << "the picture did not render";
+}
+
+// A page of the site measured in Chromium: `page` is loaded in a frame `width` pixels wide
+// (a phone is 390), `script` (a function body given the frame's document `d` and window
+// `w`) returns what to measure; the result comes back as text.
+std::string Measure(const std::string& chromium, const std::string& scratch, const std::string& page, int width,
+                    const std::string& script) {
+  static int n = 0;
+  const std::string wrapper = scratch + "/measure" + std::to_string(++n) + ".html";
+  kvtest::WriteFile(wrapper,
+                    "<!DOCTYPE html><html><body style=\"margin:0\">\n<iframe id=\"f\" src=\"file://" + page +
+                        "\" style=\"border:0;width:" + std::to_string(width) +
+                        "px;height:800px\"></iframe>\n<pre id=\"out\"></pre>\n<script>\n"
+                        "document.getElementById('f').addEventListener('load', function () {\n"
+                        "  var w = this.contentWindow, d = this.contentDocument;\n"
+                        "  var result = (function (d, w) {" + script + "})(d, w);\n"
+                        "  setTimeout(function () { document.getElementById('out').textContent = 'RESULT[' + "
+                        "(typeof result === 'function' ? result() : result) + ']'; }, 200);\n"
+                        "});\n</script></body></html>\n");
+  const auto r = Chromium(chromium, scratch + "/profile", "--dump-dom", wrapper);
+  const std::size_t at = r.out.find("RESULT[");
+  if (at == std::string::npos) return "no result: " + r.err;
+  return r.out.substr(at + 7, r.out.find("]", at) - at - 7);
+}
+
+// The site as a reader sees it: pictures at 4:3, 80 columns on a phone without sideways
+// scrolling, the search finding a word of one article.
+TEST(ToolExportBrowser, PicturesPhoneWidthAndSearch) {
+  const std::string chromium = FindChromium();
+  ASSERT_FALSE(chromium.empty()) << "chromium is in deps/apt-packages.txt";
+  const std::string scratch = kvtest::ScratchDir("export-browser-measure");
+  const std::string out = scratch + "/site";
+  ASSERT_EQ(Export(kSampleIx, out).exit_code, 0);
+
+  // A picture: 640 x 480 on a wide page, 4:3 within a phone's 390 pixels.
+  const std::string picture =
+      "var r = d.querySelector('img.picture').getBoundingClientRect(); return Math.round(r.width) + 'x' + "
+      "Math.round(r.height) + ' ' + d.documentElement.scrollWidth;";
+  EXPECT_EQ(Measure(chromium, scratch, out + "/pictures/entry21.html", 800, picture), "640x480 800");
+  const std::string phone = Measure(chromium, scratch, out + "/pictures/entry21.html", 390, picture);
+  int w = 0, h = 0, scroll = 0;
+  ASSERT_EQ(std::sscanf(phone.c_str(), "%dx%d %d", &w, &h, &scroll), 3) << phone;
+  EXPECT_LE(w, 390);
+  EXPECT_NEAR(w * 3.0 / 4.0, h, 1.0) << phone;
+  EXPECT_LE(scroll, 390) << phone;
+
+  // An article's 80 columns at 390 pixels: the page does not scroll sideways and the
+  // screen's text is not cut (its box is as wide as its text).
+  const std::string layout =
+      "var pre = d.querySelector('pre.screen'); return d.documentElement.scrollWidth + ' ' + "
+      "(pre.scrollWidth <= pre.clientWidth + 1 ? 'whole' : 'cut') + ' ' + "
+      "Math.round(pre.getBoundingClientRect().right);";
+  for (const char* article : {"bevez", "kritika"}) {
+    const std::string m = Measure(chromium, scratch, out + "/articles/" + article + ".html", 390, layout);
+    int page_width = 0, right = 0;
+    char whole[16] = {};
+    ASSERT_EQ(std::sscanf(m.c_str(), "%d %15s %d", &page_width, whole, &right), 3) << m;
+    EXPECT_LE(page_width, 390) << article << ": " << m;
+    EXPECT_STREQ(whole, "whole") << article << ": " << m;
+    EXPECT_LE(right, 390) << article << ": " << m;
+  }
+
+  // A word found in one article only, typed without its accents in capitals.
+  std::map<std::string, std::set<std::string>> where;
+  std::vector<std::string> stems;
+  for (const auto& e : fs::directory_iterator(out + "/articles"))
+    if (e.path().extension() == ".txt") stems.push_back(e.path().stem().string());
+  for (const std::string& stem : stems) {
+    std::string word;
+    for (char c : kvtest::ReadFile(out + "/articles/" + stem + ".txt") + " ") {
+      if ((c >= 'a' && c <= 'z') || (c & 0x80)) {
+        word += c;
+      } else {
+        if (word.size() >= 8) where[word].insert(stem);
+        word.clear();
+      }
+    }
+  }
+  std::string word, stem;
+  for (const auto& [w2, stems_of] : where)
+    if (stems_of.size() == 1 && w2.find('\xC3') != std::string::npos && w2.find("\xC3\xA1") != std::string::npos) {
+      word = w2;
+      stem = *stems_of.begin();
+      break;
+    }
+  ASSERT_FALSE(word.empty());
+  std::string typed;  // "á" becomes "A", every other small letter its capital
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word.compare(i, 2, "\xC3\xA1") == 0) {
+      typed += 'A';
+      ++i;
+    } else if (word[i] >= 'a' && word[i] <= 'z') {
+      typed += static_cast<char>(word[i] - 'a' + 'A');
+    } else {
+      typed += word[i];
+    }
+  }
+  const std::string search =
+      "var box = d.getElementById('search'); box.value = '" + typed + "';"
+      "box.dispatchEvent(new w.Event('input'));"
+      "return function () { return Array.prototype.map.call(d.querySelectorAll('#search-results a'),"
+      " function (a) { return a.getAttribute('href'); }).join(','); };";
+  EXPECT_EQ(Measure(chromium, scratch, out + "/index.html", 800, search), "articles/" + stem + ".html")
+      << word << " typed as " << typed;
 }
 
 }  // namespace
