@@ -1,9 +1,19 @@
 # Shared settings for the project's own targets.
 
+# Warnings a compiler version is known to get wrong. GCC 12 reports overlapping copies,
+# out-of-bounds accesses and over-reads inside inlined std::string and std::vector code
+# once it inlines deeply (-O3: Release), on paths that cannot be taken (for -Wrestrict,
+# GCC bug 105651). Clang and other GCC versions keep these warnings.
+set(KV_COMPILER_WARNINGS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KV_COMPILER_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
+endif()
+
 # kv_project_target(<target>): the project's warnings (as errors when asked for) and the
 # sanitizers when asked for.
 function(kv_project_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra ${KV_COMPILER_WARNINGS})
   if(KV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
