@@ -10,10 +10,15 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   list(APPEND KV_COMPILER_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
 endif()
 
+# Source and build paths (in __FILE__ and the debug information) as relative ones, so that
+# a built program carries no path of the machine that built it. The build tree's map comes
+# last: it is the more specific when the build tree lies inside the sources.
+set(KV_PATH_MAPS -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+
 # kv_project_target(<target>): the project's warnings (as errors when asked for) and the
 # sanitizers when asked for.
 function(kv_project_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra ${KV_COMPILER_WARNINGS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra ${KV_COMPILER_WARNINGS} ${KV_PATH_MAPS})
   if(KV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -240,26 +240,25 @@ const OptionRow kRows[] = {
      }},
 };
 
-// The sample issue of an installed program: <prefix>/share/kelvarondis/<the build's sample
-// issue's name> beside <prefix>/bin/<program>, found from the running executable, so an
-// installed tree works from any prefix. "" when the program is not installed that way.
-std::string InstalledSampleIssue(const ProgramInfo& info) {
+// The sample issue: <prefix>/share/kelvarondis/<its name> beside <prefix>/bin/<program>,
+// found from the running executable, so an installed tree works from any prefix and no
+// path of the build is built in. The build tree has the same place (share/kelvarondis/
+// beside the programs' folders, links to the sample issues it made). "" without a name.
+std::string SampleIssue(const ProgramInfo& info) {
   if (info.sample_issue == nullptr) return "";
   const fs::path name = fs::path(info.sample_issue).filename();
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || name.empty()) return "";
-  const fs::path dir = exe.parent_path().parent_path() / "share" / "kelvarondis" / name;
-  return IsDirectory(dir.string()) ? dir.lexically_normal().string() : "";
+  return (exe.parent_path().parent_path() / "share" / "kelvarondis" / name).lexically_normal().string();
 }
 
-// Without --issue: the current directory when it holds an issue, else the installed
-// sample issue, else the build tree's.
+// Without --issue: the current directory when it holds an issue, else the sample issue
+// (where it should be, when it is missing: the error then names that place).
 std::string DefaultIssue(const ProgramInfo& info) {
   if (HoldsIssue(".")) return Absolute(".");
-  const std::string installed = InstalledSampleIssue(info);
-  if (!installed.empty()) return installed;
-  return info.sample_issue != nullptr ? std::string(info.sample_issue) : Absolute(".");
+  const std::string sample = SampleIssue(info);
+  return sample.empty() ? Absolute(".") : sample;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct ProgramInfo {
   const char* name;            // "kelvarondis9"
   const char* title;           // "Kelvarondis IX" (window title, --help)
   const char* dos_name;        // "KELVAR9", the DOS program name
-  const char* sample_issue;    // the build's sample issue directory (absolute)
+  const char* sample_issue;    // the sample issue's directory name ("issue-ix"), see ParseOptions
   const char* summary;         // one line for --help
   const char* extra_usage;     // program-specific lines for --help ("" for none)
   bool takes_dos_args;         // the reader reads a mode letter, the intro nothing
@@ -69,8 +69,9 @@ std::span<const OptionRow> OptionTable();
 
 // Parses argv into `out` (`args` without the program name). Returns false with a one-line
 // message in `error` on a bad option. --issue defaults to the current directory when it
-// holds an issue (a DAT directory, any case), else the installed sample issue, else
-// info.sample_issue.
+// holds an issue (a DAT directory, any case), else the sample issue: the directory
+// info.sample_issue in share/kelvarondis/ beside the executable's bin/ (the build tree has
+// the same place, a link to the sample issue it made).
 bool ParseOptions(const std::vector<std::string>& args, const ProgramInfo& info, Options& out,
                   std::string& error);
 std::string UsageText(const ProgramInfo& info);

@@ -76,6 +76,18 @@ TEST_F(Installed, EverythingIsInItsPlace) {
             0);
 }
 
+// An installed program finds its sample issue from its own place: no path of the source or
+// build tree is in it (not in its strings, not in its debug information).
+TEST_F(Installed, ProgramsCarryNoPathOfTheBuild) {
+  for (const char* exe : {"kelvarondis9", "kelvarondis8", "kelvarondis-intro", "kelvarondis-tool"}) {
+    SCOPED_TRACE(exe);
+    const std::string bytes = kvtest::ReadFile(*prefix_ + "/bin/" + exe);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find(KV_SOURCE_DIR), std::string::npos);
+    EXPECT_EQ(bytes.find(KV_BUILD_DIR), std::string::npos);
+  }
+}
+
 TEST_F(Installed, DesktopEntryStartsTheInstalledReader) {
   std::istringstream entry(kvtest::ReadFile(*prefix_ + "/share/applications/kelvarondis.desktop"));
   std::string line, exec, icon, type;

@@ -24,7 +24,8 @@ launch::Options Parse(std::vector<std::string> args, const launch::ProgramInfo& 
 TEST(LaunchOptions, Defaults) {
   launch::Options o = Parse({});
   EXPECT_EQ(o.host, "");
-  EXPECT_EQ(o.machine.issue_dir, "/nonexistent/sample-issue");  // the build directory holds no DAT
+  // The build directory holds no DAT: the sample issue's place beside the executable.
+  EXPECT_THAT(o.machine.issue_dir, testing::EndsWith("/share/kelvarondis/sample-issue"));
   EXPECT_EQ(o.machine.adapter, pc::Adapter::Colour);
   EXPECT_TRUE(o.machine.mouse_installed);
   EXPECT_TRUE(o.machine.sound);
@@ -156,7 +157,7 @@ TEST(LaunchOptions, IssueDefaultsToTheCurrentDirectoryWhenItHoldsAnIssue) {
   std::string not_chosen = Parse({}).machine.issue_dir;
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(chosen, with_dat);
-  EXPECT_EQ(not_chosen, "/nonexistent/sample-issue");
+  EXPECT_THAT(not_chosen, testing::EndsWith("/share/kelvarondis/sample-issue"));
   EXPECT_TRUE(launch::HoldsIssue(with_dat));
   EXPECT_FALSE(launch::HoldsIssue(with_file));
   EXPECT_FALSE(launch::HoldsIssue("/nonexistent/dir"));
