@@ -281,7 +281,7 @@ ContentsResult Refused(std::string path, std::string reason) {
 
 ContentsResult LoadIssueContents(const std::string& dir) {
   const std::string path = FindContentsFile(dir);
-  if (path.empty()) return Refused(dir, "no " + std::string(kContentsFileName) + " (the issue's table of contents)");
+  if (path.empty()) return Refused(dir, "no " + std::string(kContentsFileName) + " (the issue's table of contents, made by kelvarondis-tool build)");
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Refused(path, std::strerror(errno));
   struct stat st {};

@@ -9,6 +9,13 @@
 
 namespace reader {
 
+// The --help lines of the reader's one argument.
+inline constexpr const char* kModeLetterHelp =
+    "  M, m          monochrome display\n"
+    "  S, s          colour display\n"
+    "                Only the first argument counts, and only when the settings file\n"
+    "                cannot be loaded; without a usable letter the reader asks.\n";
+
 // Start-up, the menu loop, shutdown; the exit code (0).
 int ReaderMain();
 

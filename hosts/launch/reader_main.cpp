@@ -9,10 +9,7 @@ int main(int argc, char** argv) {
       KV_DOS_NAME,
       KV_SAMPLE_ISSUE,
       KV_PROGRAM_SUMMARY,
-      "  M, m          monochrome display\n"
-      "  S, s          colour display\n"
-      "                Only the first argument counts, and only when the settings file\n"
-      "                cannot be loaded; without a usable letter the reader asks.\n",
+      reader::kModeLetterHelp,
       true,
   };
   return launch::Run(argc, argv, info, &reader::ReaderMain);
