@@ -1,4 +1,5 @@
-// The four scroller texts: greetings, the note on the picture, the credits, and a gap.
+// The four scroller texts: greetings, the note on the picture (the fractal of ZELMORI.PCX,
+// by the intro's graphics artists of the credits), the credits, and a gap.
 #include "intro/intro.h"
 
 #include "platform/cwi2.h"
@@ -12,8 +13,8 @@ constexpr auto kText1 =
     "Üdvözletünket küldjük: a Ködfolt Klubnak, a Bitbetyároknak, a Pixelpásztoroknak, "_cwi;
 constexpr auto kText2 =
     "a Ferde Torony csapatnak, a Hangyaboly BBS-nek és a Szegedi Szilánkoknak. "
-    "A képet Festéktüske és Grafitkéz festette egy esős hétvégén, egérrel és sok teával, "
-    "egy régi mesekönyv sárkánya nyomán. Köszönjük, hogy itt vagytok, barátok! "_cwi;
+    "A kép egy fraktál, egy Julia-halmaz kékben és fehérben; Festéktüske és Grafitkéz "
+    "számolta ki egy esős őszi hétvégén, sok teával. Köszönjük, hogy itt vagytok! "_cwi;
 constexpr auto kText3 =
     "Kelvarondis IX, intró 1.2 változat. Kód: Ködvándor és Drótos. Zene: Szürke Hollós. "
     "Grafika: Festéktüske, Grafitkéz. Szöveg: Tarkabarka, Lidércfény. Tesztelés: Vasmacska, "

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+
 #include "platform/fonts.h"
 
 namespace {
@@ -50,8 +53,24 @@ TEST(Fonts, AccentedCapitalsDifferFromTheirBaseLetters) {
     EXPECT_NE(pc::kFont8x16[p.accented], pc::kFont8x16[p.base]) << std::hex << p.accented;
     EXPECT_NE(pc::kFont8x8[p.accented], pc::kFont8x8[p.base]) << std::hex << p.accented;
   }
-  EXPECT_NE(pc::kFont8x16[0x93], pc::kFont8x16[0x94]);  // ő and ö
-  EXPECT_NE(pc::kFont8x16[0xA7], pc::kFont8x16[0x99]);  // Ő and Ö
+  // The letters with a double acute against those with a diaeresis.
+  for (const auto& [acute, diaeresis] : {std::pair{0x93, 0x94}, {0xA7, 0x99}, {0x96, 0x81}, {0x98, 0x9A}}) {
+    EXPECT_NE(pc::kFont8x16[acute], pc::kFont8x16[diaeresis]) << std::hex << acute;
+    EXPECT_NE(pc::kFont8x8[acute], pc::kFont8x8[diaeresis]) << std::hex << acute;
+  }
+}
+
+// The 8x8 font of the graphics modes is the PC ROM's design: its A, and the block
+// characters the scroller may show.
+TEST(Fonts, TheEightByEightFontHasTheRomDesign) {
+  EXPECT_EQ(pc::kFont8x8['A'], (std::array<std::uint8_t, 8>{0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00}));
+  for (int r = 0; r < 8; ++r) {
+    EXPECT_EQ(pc::kFont8x8[0xDB][r], 0xFF) << r;
+    EXPECT_EQ(pc::kFont8x8[0xDC][r], r < 4 ? 0x00 : 0xFF) << r;
+    EXPECT_EQ(pc::kFont8x8[0xDF][r], r < 4 ? 0xFF : 0x00) << r;
+    EXPECT_EQ(pc::kFont8x8[0xDD][r], 0xF0) << r;
+    EXPECT_EQ(pc::kFont8x8[0xDE][r], 0x0F) << r;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The built-in fonts: gen_fonts (a host program) turns Debian's unifont and console-setup
 # font data into platform's kFont8x16 and kFont8x8.
 set(KV_UNIFONT_HEX /usr/share/unifont/unifont.hex)
-set(KV_VGA8_PSF /usr/share/consolefonts/Uni2-VGA8.psf.gz)
+# Lat2-VGA8 has the IBM PC ROM's 8x8 design (Uni2-VGA8 does not).
+set(KV_VGA8_PSF /usr/share/consolefonts/Lat2-VGA8.psf.gz)
 foreach(f ${KV_UNIFONT_HEX} ${KV_VGA8_PSF})
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "${f} is missing: install the unifont and console-setup-linux packages")

@@ -196,6 +196,28 @@ void AddMelody(Pattern& p, const std::vector<std::pair<int, const char*>>& notes
   for (auto& [row, note] : notes) Put(p, row, kMelody, kLead, note, 0x4, 0x34);
 }
 
+bool PlaysOn(const Pattern& p, int channel) {
+  for (const auto& row : p)
+    if (row[static_cast<std::size_t>(channel)].note >= 0) return true;
+  return false;
+}
+
+// Ends every phrase with its last note: where a pattern of the order (the song loops to
+// its start) is followed by one that plays nothing on a channel, the looped lead would
+// otherwise sound on through the whole of that pattern. Its first row silences the
+// channel (volume 0).
+void EndPhrases(std::vector<Pattern>& patterns, const std::vector<int>& order) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Pattern& from = patterns[static_cast<std::size_t>(order[i])];
+    Pattern& to = patterns[static_cast<std::size_t>(order[(i + 1) % order.size()])];
+    for (int c = 0; c < kChannels; ++c) {
+      if (!PlaysOn(from, c) || PlaysOn(to, c)) continue;
+      Cell& first = to[0][static_cast<std::size_t>(c)];
+      if (first.effect == 0) first = {0, -1, 0xC, 0};
+    }
+  }
+}
+
 void WriteWord(std::vector<std::uint8_t>& out, int value) {  // big-endian, as the Amiga
   out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
   out.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -215,7 +237,8 @@ std::vector<std::uint8_t> ComposeIntroModule() {
   // 0: drums and bass alone; 1: the arpeggio joins; 2 and 3: the two halves of the tune.
   AddDrums(patterns[0], false);
   AddBass(patterns[0]);
-  Put(patterns[0], 0, kMelody, 0, "---", 0xF, 6);
+  patterns[0][0][kBassChannel].effect = 0xF;  // speed 6, with the first bass note
+  patterns[0][0][kBassChannel].param = 6;
   AddDrums(patterns[1], true);
   AddBass(patterns[1]);
   AddArpeggio(patterns[1]);
@@ -233,6 +256,7 @@ std::vector<std::uint8_t> ComposeIntroModule() {
                           {32, "E-3"}, {34, "G-3"}, {36, "E-3"}, {40, "C-3"}, {44, "G-2"},
                           {48, "D-3"}, {52, "B-2"}, {56, "D-3"}, {60, "G-3"}});
   const std::vector<int> order = {0, 1, 2, 3, 2, 3, 1};  // 7 x 7.68 s
+  EndPhrases(patterns, order);
 
   std::vector<std::uint8_t> out;
   WriteText(out, "kelvarondis intro", 20);
