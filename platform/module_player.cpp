@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/machine_internal.h"
 #include "platform/runtime.h"
 
 namespace pc {
@@ -68,8 +69,9 @@ bool ModInit(int card, int, int, int) {
   ModulePlayer& p = Player();
   if (p.card) return true;
   (void)card;  // 0 asks for detection; every choice ends up at the host's device
+  // The machine has its card unless it was configured without one (--no-sound).
   Host* host = CurrentHost();
-  if (host == nullptr) return false;
+  if (host == nullptr || !detail::State().config.sound) return false;
   {
     std::lock_guard<std::mutex> guard(p.lock);
     p.rate = host->AudioSampleRate();

@@ -70,7 +70,9 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     std::printf("%s %s\n", info.name, KV_VERSION);
     return 0;
   }
-  if (!ChooseHost(options, CurrentHostEnvironment(), info, error)) {
+  const HostEnvironment env = CurrentHostEnvironment();
+  const bool host_given = !options.host.empty();
+  if (!ChooseHost(options, env, info, error)) {
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
     return 2;
   }
@@ -79,6 +81,12 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
   if (options.host == "headless") host = headless::CreateHeadlessHost(options, error);
   else if (options.host == "sdl") host = sdlhost::CreateSdlHost(options, info, error);
   else host = ttyhost::CreateTtyHost(options, info, error);
+  // A display that does not answer (a stale DISPLAY over SSH, a reattached tmux): the
+  // terminal, when the program runs in one and no host was asked for.
+  if (!host && options.host == "sdl" && !host_given && env.stdin_tty && env.stdout_tty) {
+    options.host = "tty";
+    host = ttyhost::CreateTtyHost(options, info, error);
+  }
   if (!host) {
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
     return 2;

@@ -26,6 +26,8 @@ void RenderScreen(const pc::MachineState& machine, std::int64_t frame, Image& ou
 std::uint16_t DisplayedTextSegment(const pc::MachineState& machine);
 
 bool WritePng(const Image& image, const std::string& path, std::string& error);
+// The PNG file's bytes, for a caller that writes them itself (safely, by rename).
+bool EncodePng(const Image& image, std::vector<std::uint8_t>& png, std::string& error);
 
 // The 16 text colours as 0xRRGGBB (brown is AA5500h).
 extern const std::uint32_t kTextPalette[16];

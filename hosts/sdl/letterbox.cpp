@@ -16,6 +16,10 @@ constexpr int kStepWidth = 720;
 constexpr int kStepHeightAspect = 540;
 constexpr int kStepHeightSquare = 400;
 
+// What a window manager adds around a window, at most, on the usual desktops.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 48;
+
 Rect Centred(int out_w, int out_h, int w, int h) {
   return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
@@ -46,15 +50,19 @@ Rect ComputeViewport(int out_w, int out_h, int image_w, int image_h, Fit fit) {
   return Centred(out_w, out_h, std::max(w, 1), out_h);
 }
 
-void InitialWindowSize(int scale, bool aspect, int desk_w, int desk_h, int& w, int& h) {
+void InitialWindowSize(int scale, bool aspect, int area_w, int area_h, int& w, int& h) {
   const int step_h = aspect ? kStepHeightAspect : kStepHeightSquare;
-  int k = scale;
-  if (k <= 0) {
-    // Leave room for panels and the title bar.
-    const int room_w = desk_w * 9 / 10;
-    const int room_h = desk_h * 85 / 100;
-    k = std::max(1, std::min(room_w / kStepWidth, room_h / step_h));
+  // Room for a window manager's frame and title bar.
+  const int room_w = std::max(1, area_w - kFrameWidth);
+  const int room_h = std::max(1, area_h - kFrameHeight);
+  const int fits = std::min(room_w / kStepWidth, room_h / step_h);
+  if (fits < 1) {
+    const Rect r = ComputeViewport(room_w, room_h, kStepWidth, step_h, Fit{false, false});
+    w = r.w;
+    h = r.h;
+    return;
   }
+  const int k = scale <= 0 ? fits : std::min(scale, fits);
   w = kStepWidth * k;
   h = step_h * k;
 }

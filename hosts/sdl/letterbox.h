@@ -21,10 +21,12 @@ struct Fit {
 // correction) that fits, and fits freely when not even one does.
 Rect ComputeViewport(int out_w, int out_h, int image_w, int image_h, Fit fit);
 
-// The window size for --scale=N (N >= 1) or, with N = 0, the largest whole multiple that
-// leaves room on a desktop of desk_w x desk_h (at least one). The text screen's size sets
-// it: 720x540 a step with the correction, 720x400 without.
-void InitialWindowSize(int scale, bool aspect, int desk_w, int desk_h, int& w, int& h);
+// The first window's size on a usable screen area of area_w x area_h (the desktop less its
+// panels): N times the text screen for --scale=N, or with N = 0 the largest whole multiple
+// that fits, in both cases no larger than the area leaves room for (a window manager's
+// frame included); where not even one multiple fits, the largest rectangle of the
+// screen's shape that does. A step is 720x540 with the 4:3 correction, 720x400 without.
+void InitialWindowSize(int scale, bool aspect, int area_w, int area_h, int& w, int& h);
 
 // The mouse driver's position (0..639, 0..199; a text cell is 8x8 units) of the output
 // pixel (px, py): the viewport spans the driver's whole range and a pointer outside it is

@@ -9,23 +9,32 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "hosts/audio/sdl_audio.h"
 #include "hosts/render/render.h"
 #include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/display_probe.h"
 #include "hosts/sdl/keyboard_input.h"
 #include "hosts/sdl/letterbox.h"
+#include "hosts/sdl/screenshot.h"
+#include "hosts/sdl/window_icon.h"
+#include "hosts/sdl/x11_window.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -35,8 +44,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The sound card's buffer: 1024 frames at 48 kHz is about 21 ms.
-constexpr int kAudioBufferFrames = 1024;
+// How long the display may take to answer: the probe, then SDL's own connection and the
+// first window. Past that the program ends with exit code 2, whatever SDL is waiting for.
+constexpr int kProbeLimitMs = 3000;
+constexpr int kOpenLimitMs = 4000;
+
+// How long the window's title names a screenshot just taken.
+constexpr std::int64_t kShotTitleNs = 2'000'000'000;
 
 // The PC speaker's beep: a square wave of about 900 Hz (the BIOS divides the 1.19 MHz
 // timer clock by 1331) for a quarter of a second.
@@ -80,17 +94,52 @@ std::string WindowTitle(const launch::Options& options, const launch::ProgramInf
   return title;
 }
 
-// ./kelvarondis-YYYYMMDD-HHMMSS.png, with -2, -3 ... when that name is taken.
-std::string ScreenshotName() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string base = std::string("kelvarondis-") + stamp;
-  std::string name = base + ".png";
-  for (int n = 2; std::filesystem::exists(name) && n < 1000; ++n) name = base + "-" + std::to_string(n) + ".png";
-  return name;
+// "cannot open a window on DISPLAY=:99: the reason".
+std::string WindowError(const DisplayChoice& display, const std::string& reason) {
+  std::string e = "cannot open a window";
+  if (!display.name.empty()) e += " on " + display.name;
+  return e + ": " + reason;
+}
+
+// Ends the program when opening the window takes longer than the limit: SDL and Xlib
+// wait for a display's answer as long as the network lets them.
+class OpenWatchdog {
+ public:
+  OpenWatchdog(const std::string& program, const std::string& message, int limit_ms)
+      : thread_([this, program, message, limit_ms] {
+          std::unique_lock<std::mutex> guard(lock_);
+          if (done_.wait_for(guard, std::chrono::milliseconds(limit_ms), [this] { return finished_; })) return;
+          std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+          std::fflush(stderr);
+          _exit(2);
+        }) {}
+  ~OpenWatchdog() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+  OpenWatchdog(const OpenWatchdog&) = delete;
+  OpenWatchdog& operator=(const OpenWatchdog&) = delete;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
+// The icon of packaging/ (compiled in at build time), drawn at 64x64.
+void SetWindowIcon(SDL_Window* window) {
+  SDL_RWops* rw = SDL_RWFromConstMem(kWindowIconSvg, static_cast<int>(std::strlen(kWindowIconSvg)));
+  if (rw == nullptr) return;
+  SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 64, 64);
+  SDL_RWclose(rw);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
 }
 
 class SdlHost final : public pc::Host {
@@ -130,7 +179,7 @@ class SdlHost final : public pc::Host {
   void Draw();
   void ToggleFullscreen();
   void TakeScreenshot();
-  static void AudioCallback(void* userdata, Uint8* stream, int len);
+  void SetTitle(const std::string& title);
   static void BeepCallback(void* userdata, Uint8* stream, int len);
 
   Clock::time_point start_;
@@ -149,6 +198,10 @@ class SdlHost final : public pc::Host {
   Fit fit_;
   Rect viewport_;
   bool fullscreen_ = false;
+  launch::Filter filter_ = launch::Filter::Sharp;
+  bool shot_raw_ = false;
+  std::string title_;
+  std::int64_t title_restore_ns_ = -1;  // when a screenshot's title goes back to the title
 
   // Presentation.
   std::int64_t last_frame_ = -1;
@@ -171,8 +224,8 @@ class SdlHost final : public pc::Host {
 
   // Sound.
   bool sound_ = true;
-  SDL_AudioDeviceID audio_ = 0;
-  SDL_AudioDeviceID beeper_ = 0;
+  hostaudio::CardOutput card_;
+  hostaudio::OutputDevice beeper_;
   bool beeper_failed_ = false;
   bool beeping_ = false;  // the beeper's device runs only while it has a beep to play
   std::atomic<int> beep_left_{0};
@@ -184,35 +237,53 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   fit_.aspect = options.aspect;
   fit_.integer = options.scale > 0;
   fullscreen_ = options.fullscreen;
+  filter_ = options.filter;
+  shot_raw_ = options.shot_raw;
   mouse_driver_ = options.machine.mouse_installed;
   sound_ = options.machine.sound;
 
+  hostaudio::QuietSystemLibraries();
   SDL_SetHint(SDL_HINT_APP_NAME, info.title != nullptr ? info.title : "Kelvarondis");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // SDL would turn these signals into the quit event of a closed window (exit code 0).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   CatchEndSignals();
+
+  // A display that is there and answers, or a clear end: never one of SDL's drivers that
+  // draw nowhere, never a wait on a display that does not answer.
+  const auto open_start = Clock::now();
+  const DisplayChoice display = ProbeDisplay(kProbeLimitMs);
+  if (!display.usable) {
+    error = WindowError(display, display.reason);
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver.c_str());
+  const int left_ms = kOpenLimitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                           Clock::now() - open_start).count());
+  OpenWatchdog watchdog(program_name_, WindowError(display, "no answer within 4 s"), std::max(left_ms, 500));
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    // Something listens there, but it would not take this program as a client.
+    error = WindowError(display, std::string("the display server did not accept the connection (") + SDL_GetError() + ")");
     return false;
   }
   video_up_ = true;
   g_program_name = program_name_;
   WatchForDisplayLoss(EndOnDisplayLoss);
 
-  int desk_w = 1024, desk_h = 768;
+  int area_w = 1024, area_h = 768;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    desk_w = usable.w;
-    desk_h = usable.h;
+    area_w = usable.w;
+    area_h = usable.h;
   }
   int w = 0, h = 0;
-  InitialWindowSize(options.scale, options.aspect, desk_w, desk_h, w, h);
+  InitialWindowSize(options.scale, options.aspect, area_w, area_h, w, h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const std::string title = WindowTitle(options, info);
-  if (!CreateWindowAndRenderer(title, w, h, flags, error)) return false;
+  title_ = WindowTitle(options, info);
+  if (!CreateWindowAndRenderer(title_, w, h, flags, error)) {
+    error = WindowError(display, error);
+    return false;
+  }
   // OpenGL on a software rasteriser (a desktop without a GPU driver, a virtual machine,
   // Xvfb) costs several times what SDL's own software renderer does for this picture.
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && DrawsInSoftwareGl()) {
@@ -222,7 +293,10 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
     window_ = nullptr;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    if (!CreateWindowAndRenderer(title, w, h, flags, error)) return false;
+    if (!CreateWindowAndRenderer(title_, w, h, flags, error)) {
+      error = WindowError(display, error);
+      return false;
+    }
   }
   SDL_RendererInfo rinfo;
   if (SDL_GetRendererInfo(renderer_, &rinfo) == 0) {
@@ -231,6 +305,10 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
     max_texture_w_ = rinfo.max_texture_width > 0 ? rinfo.max_texture_width : 4096;
     max_texture_h_ = rinfo.max_texture_height > 0 ? rinfo.max_texture_height : 4096;
   }
+  // What the window manager and the dock read before the window is mapped.
+  SetTitle(title_);
+  SetX11Class(window_, program_name_);
+  SetWindowIcon(window_);
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -239,10 +317,15 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   return true;
 }
 
+void SdlHost::SetTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
+  SetX11Title(window_, title);
+}
+
 bool SdlHost::CreateWindowAndRenderer(const std::string& title, int w, int h, Uint32 flags, std::string& error) {
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (window_ == nullptr) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = SDL_GetError();
     Close();
     return false;
   }
@@ -252,7 +335,7 @@ bool SdlHost::CreateWindowAndRenderer(const std::string& title, int w, int h, Ui
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     Close();
     return false;
   }
@@ -278,11 +361,7 @@ bool SdlHost::DrawsInSoftwareGl() {
 
 void SdlHost::Close() {
   StopAudio();
-  if (beeper_ != 0) {
-    SDL_CloseAudioDevice(beeper_);
-    beeper_ = 0;
-  }
-  if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  beeper_.Close();
   if (g_display_lost) {
     // Nothing of the window can be released any more; the process is ending.
     upscaled_ = texture_ = nullptr;
@@ -340,8 +419,12 @@ void SdlHost::WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) {
 
 void SdlHost::PresentIfDue() {
   if (beeping_ && beep_left_.load() == 0) {
-    SDL_PauseAudioDevice(beeper_, 1);
+    beeper_.Pause(true);
     beeping_ = false;
+  }
+  if (title_restore_ns_ >= 0 && NowNs() >= title_restore_ns_) {
+    title_restore_ns_ = -1;
+    SetTitle(title_);
   }
   const std::int64_t frame = NowNs() / pc::kFramePeriodNs;
   if (frame == last_frame_ && !redraw_) return;
@@ -360,7 +443,7 @@ void SdlHost::PresentIfDue() {
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, image_.width,
                                    image_.height);
       if (texture_ == nullptr) return;
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      SDL_SetTextureScaleMode(texture_, filter_ == launch::Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
       SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // opaque: a copy, not a blend
       texture_w_ = image_.width;
       texture_h_ = image_.height;
@@ -433,7 +516,7 @@ void SdlHost::Draw() {
   // past the viewport and smoothed down is the sharpest; SDL's software renderer enlarges
   // less, to twice or more below the viewport, and smooths up, at half the cost.
   const bool whole = viewport_.w % texture_w_ == 0 && viewport_.h % texture_h_ == 0;
-  if (!whole && can_upscale_) {
+  if (filter_ == launch::Filter::Sharp && !whole && can_upscale_) {
     auto factor = [this](int view, int size, int max_size) {
       int k = (view + size - 1) / size;
       if (software_renderer_ && view / size >= 2) k = view / size;
@@ -591,47 +674,33 @@ void SdlHost::ToggleFullscreen() {
 }
 
 void SdlHost::TakeScreenshot() {
+  render::Image machine_picture;
+  render::RenderScreen(pc::Machine(), NowNs() / pc::kFramePeriodNs, machine_picture);
+  // As the window shows it (its size, its shape, its scaling), or the PC's own pixels.
   render::Image shot;
-  render::RenderScreen(pc::Machine(), NowNs() / pc::kFramePeriodNs, shot);
-  const std::string name = ScreenshotName();
-  std::string error;
-  if (render::WritePng(shot, name, error))
-    std::fprintf(stderr, "%s: screenshot %s\n", program_name_.c_str(), name.c_str());
-  else
+  viewport_ = CurrentViewport();
+  if (shot_raw_ || viewport_.w <= 0 || viewport_.h <= 0) shot = std::move(machine_picture);
+  else ScalePicture(machine_picture, viewport_.w, viewport_.h, filter_, shot);
+  std::vector<std::uint8_t> png;
+  std::string path, error;
+  if (!render::EncodePng(shot, png, error) ||
+      !SaveScreenshot(png, ScreenshotDirectory(), program_name_, path, error)) {
     std::fprintf(stderr, "%s: no screenshot: %s\n", program_name_.c_str(), error.c_str());
+    return;
+  }
+  std::fprintf(stderr, "%s: screenshot %s\n", program_name_.c_str(), path.c_str());
+  SetTitle(title_ + " \xE2\x80\x94 " + path);
+  title_restore_ns_ = NowNs() + kShotTitleNs;
 }
 
 // ---- sound --------------------------------------------------------------------------
 
-void SdlHost::AudioCallback(void* userdata, Uint8* stream, int len) {
-  static_cast<pc::AudioSource*>(userdata)->Render(reinterpret_cast<std::int16_t*>(stream), len / 4);
-}
-
 bool SdlHost::StartAudio(pc::AudioSource* source, int sample_rate) {
-  if (!sound_ || source == nullptr || sample_rate <= 0) return false;
-  StopAudio();
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec want{};
-  want.freq = sample_rate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = kAudioBufferFrames;
-  want.callback = &SdlHost::AudioCallback;
-  want.userdata = source;
-  SDL_AudioSpec have{};
-  // SDL converts if the device wants anything else, so the source always gets what it
-  // was promised.
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (audio_ == 0) return false;
-  SDL_PauseAudioDevice(audio_, 0);
-  return true;
+  if (!sound_) return false;
+  return card_.Start(source, sample_rate);
 }
 
-void SdlHost::StopAudio() {
-  // Closing waits for a callback that is running, so the source is free afterwards.
-  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
-}
+void SdlHost::StopAudio() { card_.Stop(); }
 
 void SdlHost::BeepCallback(void* userdata, Uint8* stream, int len) {
   auto* host = static_cast<SdlHost*>(userdata);
@@ -653,27 +722,16 @@ void SdlHost::BeepCallback(void* userdata, Uint8* stream, int len) {
 
 void SdlHost::Bell() {
   if (!sound_ || beeper_failed_) return;
-  if (beeper_ == 0) {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      beeper_failed_ = true;
-      return;
-    }
-    SDL_AudioSpec want{};
-    want.freq = kBeepRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = &SdlHost::BeepCallback;
-    want.userdata = this;
-    beeper_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (beeper_ == 0) {
+  if (!beeper_.IsOpen()) {
+    std::string why;
+    if (!beeper_.Open(kBeepRate, 1, 512, &SdlHost::BeepCallback, this, why)) {
       beeper_failed_ = true;
       return;
     }
   }
   beep_left_.store(kBeepFrames);
   if (!beeping_) {
-    SDL_PauseAudioDevice(beeper_, 0);
+    beeper_.Pause(false);
     beeping_ = true;
   }
 }

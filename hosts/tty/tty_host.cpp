@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "hosts/render/render.h"
-#include "hosts/tty/tty_audio.h"
+#include "hosts/audio/sdl_audio.h"
 #include "hosts/tty/tty_frame.h"
 #include "hosts/tty/tty_graphics.h"
 #include "hosts/tty/tty_input.h"
@@ -625,7 +625,7 @@ class TtyHost final : public pc::Host {
   bool image_on_screen_ = false; // an image is on the screen (until the next clear)
   int band_top_ = -1, band_bottom_ = -1;  // the kitty band image's rows
 
-  WindowlessAudio audio_;
+  hostaudio::CardOutput audio_;
   int ending_signal_ = 0;
   bool continued_by_suspend_ = false;
   bool shut_down_ = false;

@@ -2,6 +2,7 @@
 // the way out, against the headless host's picture of the same input; and the intro's
 // music through SDL's disk audio driver, ended by holding Esc. Skipped, with a message,
 // where xvfb-run or xdotool is not installed.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -88,6 +89,8 @@ class WindowScenario : public ::testing::Test {
 // give it the keyboard. PROG, ARGS, TITLE come from the caller.
 const char* kStartWindow = R"(
 set -u
+export HOME="$PWD/home"
+mkdir -p "$HOME"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/audio.raw" "$PROG" --host=sdl $ARGS 2>window.err &
 pid=$!
 win=$(timeout 60 xdotool search --sync --onlyvisible --name "$TITLE" | head -n 1)
@@ -105,8 +108,11 @@ TEST_F(WindowScenario, ReaderScreenshotIsTheHeadlessPicture) {
   // the second entry of the root menu (text column 40, row 9) and clicks there, which
   // opens it as Up and Enter would. A text cell of the 720x540 window is 9 x 21.6 pixels:
   // the cell's middle is at 355, 183.
-  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
-                       "\nTITLE='Kelvarondis IX'\nCLOSE=" + Shell(CloseWindowTool()) + "\n" + kStartWindow + R"(
+  // --shot=raw: the PC's own pixels, into the pictures folder the desktop names.
+  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " --shot=raw s") +
+                       "\nTITLE='Kelvarondis IX'\nCLOSE=" + Shell(CloseWindowTool()) + "\n" +
+                       "mkdir -p home/.config && echo 'XDG_PICTURES_DIR=\"$HOME/Képek\"' >home/.config/user-dirs.dirs\n" +
+                       kStartWindow + R"(
 for k in space Down Down; do xdotool key "$k"; sleep 0.3; done
 sleep 1.5
 xdotool mousemove --window "$win" 355 183
@@ -115,7 +121,7 @@ xdotool click 1
 sleep 1.5
 xdotool key F12
 for i in $(seq 1 60); do
-  if ls kelvarondis-*.png >/dev/null 2>&1; then break; fi
+  if ls "$HOME"/Képek/Kelvarondis/kelvarondis9-*.png >/dev/null 2>&1; then break; fi
   sleep 0.5
 done
 sleep 0.5
@@ -128,13 +134,15 @@ echo $? >exit-code
   EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "0\n") << kvtest::ReadFile(dir + "/window.err");
 
   std::string shot;
-  for (const auto& entry : fs::directory_iterator(dir)) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir + "/home/Képek/Kelvarondis", ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("kelvarondis-", 0) == 0 && entry.path().extension() == ".png") shot = entry.path().string();
+    if (name.rfind("kelvarondis9-", 0) == 0 && entry.path().extension() == ".png") shot = entry.path().string();
   }
   ASSERT_FALSE(shot.empty()) << "no screenshot; stderr: " << kvtest::ReadFile(dir + "/window.err");
-  // Its name is told on standard error.
-  EXPECT_NE(kvtest::ReadFile(dir + "/window.err").find(fs::path(shot).filename().string()), std::string::npos);
+  // Its full path is told on standard error.
+  EXPECT_NE(kvtest::ReadFile(dir + "/window.err").find("screenshot " + shot + "\n"), std::string::npos)
+      << kvtest::ReadFile(dir + "/window.err");
 
   // A second of waiting at the end lets the article open before the headless host's
   // final picture.
@@ -195,16 +203,90 @@ echo $? >exit-code
   EXPECT_GT(loud, audio.size() / 100) << "the music is silent";
 }
 
-TEST_F(WindowScenario, NoSoundDeviceIsNoSoundCard) {
+// No audio device (an ALSA device that is not there): the emulated card plays into
+// silence, the intro shows its picture and scroller until Esc, and one line says so,
+// without a word of ALSA's own.
+TEST_F(WindowScenario, TheIntroPlaysWithoutAnAudioDevice) {
   const std::string dir = kvtest::ScratchDir("sdl-window-no-sound");
   const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
   const std::string prog = std::string(KV_BUILD_DIR) + "/intro/kelvarondis-intro";
-  // An audio driver that does not exist: no device opens.
-  const std::string script = "SDL_AUDIODRIVER=none-such " + Shell(prog) + " --host=sdl " + Shell("--issue=" + issue) +
-                             " >stdout.txt 2>window.err\necho $? >exit-code\n";
+  const std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue) + R"(
+export HOME="$PWD/home"
+mkdir -p "$HOME"
+SDL_AUDIODRIVER=alsa AUDIODEV=no-such-card "$PROG" --host=sdl $ARGS >stdout.txt 2>window.err &
+pid=$!
+win=$(timeout 60 xdotool search --sync --onlyvisible --name 'Kelvarondis' | head -n 1)
+if [ -z "$win" ]; then echo "no window"; kill "$pid"; exit 3; fi
+xdotool windowfocus --sync "$win"
+sleep 2
+if ! kill -0 "$pid" 2>/dev/null; then echo "ended early"; fi
+xdotool keydown Escape
+sleep 0.5
+xdotool keyup Escape
+for i in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
+if kill -0 "$pid" 2>/dev/null; then echo "still running"; kill -TERM "$pid"; fi
+wait "$pid"
+echo $? >exit-code
+)";
   ASSERT_EQ(RunUnderXvfb(dir, script), 0) << kvtest::ReadFile(dir + "/drive.log");
+  const std::string log = kvtest::ReadFile(dir + "/drive.log");
+  EXPECT_EQ(log.find("ended early"), std::string::npos) << log;
+  EXPECT_EQ(log.find("still running"), std::string::npos) << log;
   EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "0\n") << kvtest::ReadFile(dir + "/window.err");
-  EXPECT_EQ(kvtest::ReadFile(dir + "/stdout.txt"), "Nincs hangk\xC3\xA1rty\xC3\xA1""d! Kil\xC3\xA9pek.\n");
+  EXPECT_EQ(kvtest::ReadFile(dir + "/stdout.txt"), "");  // not "Nincs hangkártyád! Kilépek."
+  const std::string err = kvtest::ReadFile(dir + "/window.err");
+  EXPECT_THAT(err, testing::StartsWith("kelvarondis-intro: no audio device ("));
+  EXPECT_THAT(err, testing::EndsWith("); the sound card plays into silence\n"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// What the window manager and the dock read: the title in UTF-8 (an em dash in it), the
+// class the desktop entries name, the icon; and a first window that fits the screen even
+// when --scale asks for more. F12 saves the picture as the window shows it, 4:3, into
+// ~/Pictures/Kelvarondis when the desktop names no pictures folder, and the title tells
+// where for two seconds.
+TEST_F(WindowScenario, TitleClassIconSizeAndTheScreenshotsPlace) {
+  if (!OnPath("xprop")) GTEST_SKIP() << "xprop is not installed (Debian package x11-utils)";
+  const std::string dir = kvtest::ScratchDir("sdl-window-props");
+  const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
+  const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
+  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " --scale=2 s") +
+                       "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
+xprop -id "$win" _NET_WM_NAME WM_CLASS >props.txt
+xprop -id "$win" _NET_WM_ICON | head -n 1 >>props.txt
+xdotool getwindowgeometry "$win" | grep Geometry >>props.txt
+xdotool key space
+sleep 1
+xdotool key F12
+for i in $(seq 1 40); do
+  if ls "$HOME"/Pictures/Kelvarondis/kelvarondis9-*.png >/dev/null 2>&1; then break; fi
+  sleep 0.25
+done
+xprop -id "$win" _NET_WM_NAME >title-after-shot.txt
+sleep 3
+xprop -id "$win" _NET_WM_NAME >title-later.txt
+kill -TERM "$pid"
+wait "$pid" || true
+)";
+  ASSERT_EQ(RunUnderXvfb(dir, script), 0) << kvtest::ReadFile(dir + "/drive.log");
+  const std::string props = kvtest::ReadFile(dir + "/props.txt");
+  const std::string title = "_NET_WM_NAME(UTF8_STRING) = \"Kelvarondis IX \xE2\x80\x94 issue\"\n";
+  EXPECT_THAT(props, testing::HasSubstr(title));
+  EXPECT_THAT(props, testing::HasSubstr("WM_CLASS(STRING) = \"kelvarondis9\", \"kelvarondis9\"\n"));
+  EXPECT_THAT(props, testing::HasSubstr("_NET_WM_ICON(CARDINAL) = "));
+  // --scale=2 (1440x1080) does not fit 1280x1024: the largest step that does.
+  EXPECT_THAT(props, testing::HasSubstr("Geometry: 720x540\n"));
+
+  std::string shot;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir + "/home/Pictures/Kelvarondis", ec)) shot = entry.path().string();
+  ASSERT_FALSE(shot.empty()) << kvtest::ReadFile(dir + "/window.err");
+  Picture picture;
+  ASSERT_TRUE(ReadPng(shot, picture));
+  EXPECT_EQ(picture.width, 720);
+  EXPECT_EQ(picture.height, 540);
+  EXPECT_THAT(kvtest::ReadFile(dir + "/title-after-shot.txt"), testing::HasSubstr(shot + "\""));
+  EXPECT_EQ(kvtest::ReadFile(dir + "/title-later.txt"), title);
 }
 
 TEST_F(WindowScenario, LosingTheDisplayEndsTheProgram) {

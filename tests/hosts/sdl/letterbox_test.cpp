@@ -109,21 +109,28 @@ TEST(Viewport, PointerOverTheBars) {
   EXPECT_EQ(none.y, 0);
 }
 
+// The first window fits the usable area with room for a frame: --scale=N is held to what
+// fits, and a screen too small for one step gets the largest 4:3 that fits.
 TEST(WindowSize, ScaleStepsAndTheDesktop) {
   struct SizeCase {
     int scale;
     bool aspect;
-    int desk_w, desk_h;
+    int desk_w, desk_h;  // the usable area
     int w, h;
   };
   const SizeCase cases[] = {
       {1, true, 1920, 1080, 720, 540},
-      {2, true, 1920, 1080, 1440, 1080},  // asked for: given, even if it is large
-      {3, false, 1920, 1080, 2160, 1200},
+      {2, true, 1920, 1080, 720, 540},    // 1440x1080 would not fit with its title bar
+      {2, true, 1280, 1024, 720, 540},    // nor on a 1280x1024 screen
+      {2, true, 2560, 1440, 1440, 1080},
+      {3, false, 2560, 1440, 2160, 1200},
       {0, true, 1920, 1080, 720, 540},    // two steps would not leave room
       {0, true, 2560, 1440, 1440, 1080},
       {0, false, 1920, 1080, 1440, 800},
-      {0, true, 800, 600, 720, 540},      // at least one step
+      {0, true, 3840, 2160, 2160, 1620},
+      {0, true, 800, 600, 720, 540},
+      {0, true, 640, 480, 576, 432},      // not even one step: the largest 4:3 that fits
+      {4, false, 640, 480, 624, 347},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale << " desk " << c.desk_w << "x" << c.desk_h);

@@ -1,0 +1,6 @@
+// The window's icon: packaging/kelvarondis.svg, compiled in at build time.
+#pragma once
+
+namespace sdlhost {
+extern const char kWindowIconSvg[];
+}  // namespace sdlhost
