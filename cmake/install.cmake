@@ -1,6 +1,7 @@
 # What `cmake --install` puts beside the four programs (each program's own CMakeLists
-# installs it into bin/): the sample issues, a man page for each program, and the reader's
-# desktop entry with its icon.
+# installs it into bin/): the sample issues, a man page for each program (the readers' and
+# the intro's made at build time, with the option table's list), and the desktop entries
+# of the readers and the intro with their icon.
 #
 # An installed program that finds no issue in the current directory reads the installed
 # sample issue: the launcher looks for ../share/kelvarondis/<sample's name> beside its
@@ -13,13 +14,14 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/issue-ix ${CMAKE_BINARY_DIR}/issue-viii
   REGEX "/[Rr][Aa][Dd][Oo]8\\.[Cc][Ff][Gg]$" EXCLUDE)
 
 install(FILES
-  ${CMAKE_SOURCE_DIR}/man/kelvarondis9.1
-  ${CMAKE_SOURCE_DIR}/man/kelvarondis8.1
-  ${CMAKE_SOURCE_DIR}/man/kelvarondis-intro.1
+  ${CMAKE_BINARY_DIR}/man/kelvarondis9.1
+  ${CMAKE_BINARY_DIR}/man/kelvarondis8.1
+  ${CMAKE_BINARY_DIR}/man/kelvarondis-intro.1
   ${CMAKE_SOURCE_DIR}/man/kelvarondis-tool.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/kelvarondis.desktop
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kelvarondis9.desktop ${CMAKE_SOURCE_DIR}/packaging/kelvarondis8.desktop
+  ${CMAKE_SOURCE_DIR}/packaging/kelvarondis-intro.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kelvarondis.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

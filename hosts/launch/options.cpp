@@ -65,8 +65,8 @@ const OptionRow kRows[] = {
      }},
     {"issue", "DIR", "the issue directory, the program's current DOS directory\n"
      "(default: this directory if it holds DAT, else the\nsample issue)",
-     "Default: the current directory when it holds a DAT directory (in any case), else the installed "
-     "sample issue (prefix/share/kelvarondis/), else the sample issue of the build tree.",
+     "The DAT directory is found in any case; without one here, the installed sample issue "
+     "(prefix/share/kelvarondis/) is read, else the build tree's.",
      kGeneral, kBoth,
      [](Options& o, const std::string& v, std::string& error) {
        if (v.empty() || !IsDirectory(v)) {
@@ -109,13 +109,13 @@ const OptionRow kRows[] = {
        o.machine.printer = v;
        return true;
      }},
-    {"help", nullptr, "this text", nullptr, kGeneral, kBoth,
+    {"help", nullptr, "show this help and end", nullptr, kGeneral, kBoth,
      [](Options& o, const std::string&, std::string&) {
        o.help = true;
        return true;
      },
      'h'},
-    {"version", nullptr, "the version", nullptr, kGeneral, kBoth,
+    {"version", nullptr, "show the version and end", nullptr, kGeneral, kBoth,
      [](Options& o, const std::string&, std::string&) {
        o.version = true;
        return true;

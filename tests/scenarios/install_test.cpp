@@ -88,22 +88,50 @@ TEST_F(Installed, ProgramsCarryNoPathOfTheBuild) {
   }
 }
 
-TEST_F(Installed, DesktopEntryStartsTheInstalledReader) {
-  std::istringstream entry(kvtest::ReadFile(*prefix_ + "/share/applications/kelvarondis.desktop"));
-  std::string line, exec, icon, type;
-  bool group = false;
-  while (std::getline(entry, line)) {
-    if (line == "[Desktop Entry]") group = true;
-    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
-    if (line.rfind("Icon=", 0) == 0) icon = line.substr(5);
-    if (line.rfind("Type=", 0) == 0) type = line.substr(5);
+// A desktop entry for each reader and the intro: it starts the installed program in a
+// window (the readers in colour, without the start-up question), and names the window's
+// class, so that a dock shows the entry's icon for the running window.
+TEST_F(Installed, DesktopEntriesStartTheInstalledPrograms) {
+  const struct {
+    const char* entry;
+    const char* exec;
+  } cases[] = {
+      {"kelvarondis9", "kelvarondis9 --host=sdl S"},
+      {"kelvarondis8", "kelvarondis8 --host=sdl S"},
+      {"kelvarondis-intro", "kelvarondis-intro --host=sdl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    std::istringstream entry(kvtest::ReadFile(*prefix_ + "/share/applications/" + c.entry + ".desktop"));
+    std::string line, exec, icon, type, wm_class;
+    bool group = false;
+    while (std::getline(entry, line)) {
+      if (line == "[Desktop Entry]") group = true;
+      if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+      if (line.rfind("Icon=", 0) == 0) icon = line.substr(5);
+      if (line.rfind("Type=", 0) == 0) type = line.substr(5);
+      if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(15);
+    }
+    EXPECT_TRUE(group);
+    EXPECT_EQ(type, "Application");
+    EXPECT_EQ(icon, "kelvarondis");
+    EXPECT_EQ(exec, c.exec);
+    const std::string program = exec.substr(0, exec.find(' '));
+    EXPECT_EQ(wm_class, program);  // the window host's WM_CLASS is the program's name
+    EXPECT_EQ(access((*prefix_ + "/bin/" + program).c_str(), X_OK), 0);
   }
-  EXPECT_TRUE(group);
-  EXPECT_EQ(type, "Application");
-  EXPECT_EQ(icon, "kelvarondis");
-  const std::string program = exec.substr(0, exec.find(' '));
-  EXPECT_EQ(program, "kelvarondis9");
-  EXPECT_EQ(access((*prefix_ + "/bin/" + program).c_str(), X_OK), 0);
+  EXPECT_EQ(access((*prefix_ + "/share/icons/hicolor/scalable/apps/kelvarondis.svg").c_str(), R_OK), 0);
+}
+
+// The installed pages list the options each program takes, as --help does.
+TEST_F(Installed, ManPagesListEachProgramsOptions) {
+  const std::string reader = kvtest::ReadFile(*prefix_ + "/share/man/man1/kelvarondis9.1");
+  const std::string intro = kvtest::ReadFile(*prefix_ + "/share/man/man1/kelvarondis-intro.1");
+  for (const char* option : {"\\-\\-printer", "\\-\\-wheel", "\\-\\-filter", "\\-\\-issue"})
+    EXPECT_NE(reader.find(option), std::string::npos) << option;
+  EXPECT_EQ(intro.find("\\-\\-printer"), std::string::npos);
+  EXPECT_NE(intro.find("\\-\\-no\\-sound"), std::string::npos);
+  EXPECT_EQ(reader.find("@OPTIONS@"), std::string::npos);
 }
 
 TEST_F(Installed, ManPagesFormatWithoutWarnings) {
