@@ -167,14 +167,6 @@ std::vector<issues::IssueRow> MenuRows(const std::vector<issues::IssueRow>& rows
   return out;
 }
 
-std::uint8_t DecimalTarget(std::string_view target) {
-  std::size_t i = 0;
-  while (i < target.size() && target[i] == ' ') ++i;
-  unsigned value = 0;
-  for (; i < target.size() && target[i] >= '0' && target[i] <= '9'; ++i) value = value * 10 + (target[i] - '0');
-  return static_cast<std::uint8_t>(value);
-}
-
 const char* RoleName(FileRole role) {
   switch (role) {
     case FileRole::Article: return "article";

@@ -50,8 +50,6 @@ bool TakeIssueOption(std::vector<std::string>& args, issues::IssueId& id, std::s
 std::vector<issues::IssueRow> IssueRows(const issues::IssueCatalog& catalog);
 // The rows of one menu, in the order the menu box lists them.
 std::vector<issues::IssueRow> MenuRows(const std::vector<issues::IssueRow>& rows, std::uint8_t menu);
-// A decimal target as the reader reads it: leading blanks, digits, taken as 8 bits.
-std::uint8_t DecimalTarget(std::string_view target);
 
 enum class FileRole : std::uint8_t {
   Article,

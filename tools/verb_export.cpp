@@ -16,12 +16,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "articles/articles.h"
 #include "hosts/render/render.h"
+#include "issues/contents.h"
 #include "issues/issue_table.h"
 #include "platform/cwi2.h"
 #include "settings/settings.h"
@@ -248,10 +250,10 @@ void ReadingOrder(const Site& site, std::uint8_t menu, std::vector<std::uint8_t>
     for (const issues::IssueRow& r : site.rows)
       if (r.index == listed.index) row = &r;
     if (row->kind == issues::kKindSubmenu) {
-      const std::uint8_t target = DecimalTarget(row->target.view());
-      bool seen = false;
-      for (std::uint8_t m : open) seen = seen || m == target;
-      if (!seen) ReadingOrder(site, target, open, order);
+      const std::optional<std::uint8_t> target = issues::ReadDecimalTarget(row->target.view());
+      bool seen = !target;
+      for (std::uint8_t m : open) seen = seen || m == *target;
+      if (!seen) ReadingOrder(site, *target, open, order);
     } else if (row->kind == issues::kKindArticle || row->kind == issues::kKindUnprintableArticle ||
                row->kind == issues::kKindArticleWithPicture || row->kind == issues::kKindPicture ||
                row->kind == issues::kKindPictureSeries) {
@@ -409,15 +411,18 @@ void AppendMenu(const Site& site, const std::vector<EntryPage>& pages, std::uint
     const std::string title = TitleHtml(row);
     html += indent + "  <li>";
     if (row.kind == issues::kKindSubmenu) {
-      const std::uint8_t target = DecimalTarget(row.target.view());
+      // A target that is no menu number leaves the reader where it is.
+      const std::optional<std::uint8_t> target = issues::ReadDecimalTarget(row.target.view());
       bool open = false;
-      for (std::uint8_t m : open_menus) open = open || m == target;
-      if (open || MenuRows(site.rows, target).empty()) {
+      for (std::uint8_t m : open_menus) open = open || (target && m == *target);
+      if (open) {
         // "Vissza" and the like: back to a menu on the way here.
-        html += "<a href=\"#menu-" + std::to_string(target) + "\">" + title + "</a></li>\n";
+        html += "<a href=\"#menu-" + std::to_string(*target) + "\">" + title + "</a></li>\n";
+      } else if (!target || MenuRows(site.rows, *target).empty()) {
+        html += "<span class=\"off\">" + title + "</span></li>\n";
       } else {
         html += "<span>" + title + "</span>\n";
-        AppendMenu(site, pages, target, open_menus, html, depth + 2);
+        AppendMenu(site, pages, *target, open_menus, html, depth + 2);
         html += indent + "  </li>\n";
       }
       continue;
