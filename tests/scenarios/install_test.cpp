@@ -79,6 +79,11 @@ TEST_F(Installed, EverythingIsInItsPlace) {
 // An installed program finds its sample issue from its own place: no path of the source or
 // build tree is in it (not in its strings, not in its debug information).
 TEST_F(Installed, ProgramsCarryNoPathOfTheBuild) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer names every module by its full source path in the globals it
+  // registers; a sanitizer build is for tests only and is never installed.
+  GTEST_SKIP() << "a sanitizer build carries its source paths by design";
+#endif
   for (const char* exe : {"kelvarondis9", "kelvarondis8", "kelvarondis-intro", "kelvarondis-tool"}) {
     SCOPED_TRACE(exe);
     const std::string bytes = kvtest::ReadFile(*prefix_ + "/bin/" + exe);
