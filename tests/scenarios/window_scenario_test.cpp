@@ -93,7 +93,13 @@ export HOME="$PWD/home"
 mkdir -p "$HOME"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/audio.raw" "$PROG" --host=sdl $ARGS 2>window.err &
 pid=$!
-win=$(timeout 60 xdotool search --sync --onlyvisible --name "$TITLE" | head -n 1)
+# A window that goes away while xdotool looks at it ends that search: look again.
+win=""
+for i in $(seq 300); do
+  win=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -n 1)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
 if [ -z "$win" ]; then echo "no window"; kill "$pid"; exit 3; fi
 xdotool windowfocus --sync "$win"
 )";
@@ -215,7 +221,12 @@ export HOME="$PWD/home"
 mkdir -p "$HOME"
 SDL_AUDIODRIVER=alsa AUDIODEV=no-such-card "$PROG" --host=sdl $ARGS >stdout.txt 2>window.err &
 pid=$!
-win=$(timeout 60 xdotool search --sync --onlyvisible --name 'Kelvarondis' | head -n 1)
+win=""
+for i in $(seq 300); do
+  win=$(xdotool search --onlyvisible --name 'Kelvarondis' 2>/dev/null | head -n 1)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
 if [ -z "$win" ]; then echo "no window"; kill "$pid"; exit 3; fi
 xdotool windowfocus --sync "$win"
 sleep 2
