@@ -147,62 +147,88 @@ std::uint64_t RowHash(const CellGrid& g, int row) {
   return h;
 }
 
-bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
-  const auto first_a = a.cells.begin() + static_cast<std::ptrdiff_t>(row_a) * a.cols;
-  const auto first_b = b.cells.begin() + static_cast<std::ptrdiff_t>(row_b) * b.cols;
-  return std::equal(first_a, first_a + a.cols, first_b);
+// How many cells of row `row_a` of `a` differ from row `row_b` of `b`, counting no
+// further than `limit`.
+int DifferentCells(const CellGrid& a, int row_a, const CellGrid& b, int row_b, int limit) {
+  const Cell* x = a.cells.data() + static_cast<std::ptrdiff_t>(row_a) * a.cols;
+  const Cell* y = b.cells.data() + static_cast<std::ptrdiff_t>(row_b) * b.cols;
+  int n = 0;
+  for (int col = 0; col < a.cols && n <= limit; ++col) n += x[col] == y[col] ? 0 : 1;
+  return n;
 }
 
-bool BlankRow(const CellGrid& g, int row) {
-  for (int col = 0; col < g.cols; ++col)
-    if (!(g.At(col, row) == Cell{})) return false;
-  return true;
+int BlankCells(const CellGrid& g, int row) {
+  int n = 0;
+  for (int col = 0; col < g.cols; ++col) n += g.At(col, row) == Cell{} ? 1 : 0;
+  return n;
 }
 
-// The scroll that leaves the most rows of the terminal as `target` wants them, over the
-// rows already right; none (by 0) unless it saves at least two rows. Tried for every
-// shift: the longest run of target rows that are shown rows moved by that shift.
+// The scroll that leaves the most cells of the terminal as `target` wants them, over the
+// cells already right; none (by 0) unless it gains at least two rows' worth. The shifts
+// tried are the few under which most changed rows are found whole among the shown rows;
+// for each, the longest run of rows that are the shown rows moved by it, give or take a
+// few cells (the mouse cursor, a line number), which the cell writer then mends.
 Scroll FindScroll(const CellGrid& shown, const CellGrid& target) {
-  const int rows = target.rows;
+  const int rows = target.rows, cols = target.cols;
+  if (rows < 2) return {};
   std::vector<std::uint64_t> have(static_cast<std::size_t>(rows)), want(static_cast<std::size_t>(rows));
   for (int r = 0; r < rows; ++r) {
     have[static_cast<std::size_t>(r)] = RowHash(shown, r);
     want[static_cast<std::size_t>(r)] = RowHash(target, r);
   }
-  auto same = [&](int target_row, int shown_row) {
-    return want[static_cast<std::size_t>(target_row)] == have[static_cast<std::size_t>(shown_row)] &&
-           SameRow(target, target_row, shown, shown_row);
-  };
-  std::vector<char> right(static_cast<std::size_t>(rows)), blank(static_cast<std::size_t>(rows));
+  // Votes for each shift by the changed rows that appear whole elsewhere.
+  std::vector<int> votes(static_cast<std::size_t>(2 * rows), 0);
   for (int r = 0; r < rows; ++r) {
-    right[static_cast<std::size_t>(r)] = same(r, r);
-    blank[static_cast<std::size_t>(r)] = BlankRow(target, r);
+    if (want[static_cast<std::size_t>(r)] == have[static_cast<std::size_t>(r)]) continue;
+    for (int q = 0; q < rows; ++q)
+      if (q != r && want[static_cast<std::size_t>(r)] == have[static_cast<std::size_t>(q)]) ++votes[static_cast<std::size_t>(q - r + rows)];
   }
-  Scroll best;
-  int best_gain = 1;
+  constexpr int kCandidates = 3;
+  int candidates[kCandidates] = {0, 0, 0};
   for (int by = -(rows - 1); by <= rows - 1; ++by) {
+    const int v = votes[static_cast<std::size_t>(by + rows)];
+    if (v < 2) continue;
+    for (int k = 0; k < kCandidates; ++k) {
+      if (candidates[k] == 0 || v > votes[static_cast<std::size_t>(candidates[k] + rows)]) {
+        for (int m = kCandidates - 1; m > k; --m) candidates[m] = candidates[m - 1];
+        candidates[k] = by;
+        break;
+      }
+    }
+  }
+
+  // Cells right where they are, row by row, and the blanks a scroll brings in.
+  std::vector<int> right(static_cast<std::size_t>(rows)), blank(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    right[static_cast<std::size_t>(r)] = cols - DifferentCells(target, r, shown, r, cols);
+    blank[static_cast<std::size_t>(r)] = BlankCells(target, r);
+  }
+  // A row moved with this many cells wrong still counts as moved.
+  const int near = std::max(2, cols / 8);
+  Scroll best;
+  int best_gain = 2 * cols - 1;
+  std::vector<int> moved(static_cast<std::size_t>(rows));
+  for (int by : candidates) {
     if (by == 0) continue;
-    // Target rows r whose wanted content is shown at r + by.
     const int first = std::max(0, -by), last = std::min(rows, rows - by) - 1;
+    for (int r = first; r <= last; ++r)
+      moved[static_cast<std::size_t>(r)] = cols - DifferentCells(target, r, shown, r + by, near + 1);
     for (int r = first; r <= last;) {
-      if (!same(r, r + by)) {
+      if (moved[static_cast<std::size_t>(r)] < cols - near) {
         ++r;
         continue;
       }
       int end = r;
-      while (end + 1 <= last && same(end + 1, end + 1 + by)) ++end;
-      // The region: the run and where it comes from.
+      while (end + 1 <= last && moved[static_cast<std::size_t>(end + 1)] >= cols - near) ++end;
       Scroll s;
       s.by = by;
       s.top = by > 0 ? r : r + by;
       s.bottom = by > 0 ? end + by : end;
-      // Rows right after the scroll, less rows right before it, within the region.
+      // Cells right after the scroll, less cells right before it, within the region.
       int gain = 0;
       for (int row = s.top; row <= s.bottom; ++row) {
-        const bool right_before = right[static_cast<std::size_t>(row)];
-        // Past the run: a row the scroll leaves blank.
-        const bool right_after = (row >= r && row <= end) || blank[static_cast<std::size_t>(row)];
-        gain += (right_after ? 1 : 0) - (right_before ? 1 : 0);
+        const int after = row >= r && row <= end ? moved[static_cast<std::size_t>(row)] : blank[static_cast<std::size_t>(row)];
+        gain += after - right[static_cast<std::size_t>(row)];
       }
       if (gain > best_gain) {
         best_gain = gain;

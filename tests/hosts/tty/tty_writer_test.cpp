@@ -223,13 +223,16 @@ void PutText(CellGrid& grid, int row, const std::string& text, int fg, int bg) {
   }
 }
 
-// An article page: title line, 23 text lines from `first`, status line.
+// An article page: title line, 23 text lines from `first` (each of its own length and
+// letters, as prose is), status line.
 CellGrid ArticlePage(int first) {
   CellGrid g;
   ResetGrid(g, 80, 25);
   PutText(g, 0, "Kelvarondis IX", 14, 1);
   for (int row = 1; row < 24; ++row)
-    PutText(g, row, "Line " + std::to_string(first + row - 1) + " of the article", 7, 0);
+    PutText(g, row, "Line " + std::to_string(first + row - 1) + " " +
+                        std::string(static_cast<std::size_t>((first + row) * 37 % 60), static_cast<char>('a' + (first + row) % 26)),
+            7, 0);
   PutText(g, 24, "PgUp PgDn Esc", 0, 7);
   return g;
 }
@@ -283,8 +286,9 @@ TEST_F(WriterFixture, OneScrolledLineIsATerminalScrollAndTheRowThatCameIn) {
 }
 
 // Scrolls by one and by a page, up and down, with the status line's fields changing too,
-// in a terminal larger than the screen: the terminal ends up as the program's screen; a
-// line costs at most a quarter of a page, a page less than drawing it.
+// and the mouse cursor (an inverted cell) staying where it is, in a terminal larger than
+// the screen: the terminal ends up as the program's screen; a line costs at most a
+// quarter of a page, a page less than drawing it.
 TEST(WriterScroll, EndsAsTheProgramsScreen) {
   struct Case {
     const char* name;
@@ -298,6 +302,9 @@ TEST(WriterScroll, EndsAsTheProgramsScreen) {
       const CellGrid page = ArticlePage(first);
       for (int r = 0; r < 25; ++r)
         for (int col = 0; col < 80; ++col) g.At(col + 10, r + 2) = page.At(col, r);
+      // The mouse cursor, fixed on the screen while the text moves under it.
+      g.At(50, 14).fg = 0x0000AA;
+      g.At(50, 14).bg = 0xAAAAAA;
       // The status line's line number.
       const std::string number = std::to_string(first);
       for (std::size_t i = 0; i < number.size(); ++i) g.At(80 + static_cast<int>(i), 26).glyph = static_cast<char32_t>(number[i]);
@@ -312,8 +319,11 @@ TEST(WriterScroll, EndsAsTheProgramsScreen) {
     WriteFrame(next, CursorView{}, ColourDepth::TrueColour, state, step);
     term.Feed(step);
     ExpectShows(term, next);
-    EXPECT_EQ(term.scrolls, 2) << c.name;
     const bool one_line = std::abs(c.to - c.from) == 1;
+    // A page moved by 20 of its 23 rows scrolls only where that writes less.
+    if (one_line) {
+      EXPECT_EQ(term.scrolls, 2) << c.name;
+    }
     EXPECT_LT(step.size() * (one_line ? 4 : 1), page.size()) << c.name;
   }
 }
