@@ -24,5 +24,8 @@ echo
 echo "== bytes the terminal host writes for an article"
 "$build/bench/bench_tty_bytes" --benchmark_color=false
 echo
+echo "== the terminal host on a pseudo-terminal: bytes against curses, the intro in real pixels"
+python3 "$here/bench/tty_pty_bench.py" "$build" "$seconds"
+echo
 echo "== idle CPU, $seconds s per case"
 bash "$here/bench/idle_cpu.sh" "$build" "$seconds"
