@@ -428,8 +428,10 @@ std::size_t DecodeEscape(std::string_view rest, std::vector<InputEvent>& out) {
   // ESC _ ... ESC \: an application program command, of which only the graphics
   // protocol's reply ("G" keys ";" message) means something here.
   if (c == '_') {
-    const std::size_t end = rest.find("\x1b\\", 1);
-    if (end == std::string_view::npos) return rest.size() >= kMaxReply ? rest.size() + 1 : kIncomplete;
+    // The terminator is looked for within the limit only, so the same bytes give the same
+    // events however the reads split them.
+    const std::size_t end = rest.substr(0, kMaxReply - 1).find("\x1b\\", 1);
+    if (end == std::string_view::npos) return rest.size() + 1 >= kMaxReply ? kMaxReply : kIncomplete;
     const std::string_view body = rest.substr(1, end - 1);
     if (!body.empty() && body[0] == 'G') {
       InputEvent e = Simple(InputKind::GraphicsReply);

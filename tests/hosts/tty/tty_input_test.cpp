@@ -220,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"graphics protocol OK", "\x1b_Gi=31;OK\x1b\\", false, {Reply(InputKind::GraphicsReply, 1)}, kAll},
         Case{"graphics protocol error", "\x1b_Gi=31;EINVAL:bad\x1b\\", false, {Of(InputKind::GraphicsReply)}, kAll},
         Case{"other command string, then a key", "\x1b_xyz\x1b\\a", false, {K(0x1E, 'a')}, kAll},
+        // 512 bytes without the terminator are dropped; what follows is typed.
+        Case{"overlong command string", "\x1b_" + std::string(510, 'x') + "a", false, {K(0x1E, 'a')}, kAll},
         Case{"cell size in pixels", "\x1b[6;20;10t", false, {Size(6, 10, 20)}, kAll},
         Case{"text area in pixels", "\x1b[4;500;800t", false, {Size(4, 800, 500)}, kAll},
         Case{"every reply in one read", "\x1b_Gi=31;OK\x1b\\\x1b[4;500;800t\x1b[6;20;10t\x1b[?62;4c", false,
