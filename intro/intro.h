@@ -2,7 +2,9 @@
 // and credits in the black band at the bottom, until Esc is held.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace intro {
 
@@ -17,6 +19,9 @@ inline constexpr std::uint32_t kLineEndPosition = 255;
 
 // The character at text position 1..761 (CWI-2).
 std::uint8_t ScrollerCharacter(std::uint32_t position);
+// An issue's own four texts (CWI-2, of the lengths above, without "$") in place of the
+// intro's; any other texts bring back the intro's own.
+void UseScrollerTexts(const std::array<std::string, 4>& texts);
 
 // The screen in mode 13h: the picture fills rows 0-181, the band is rows 182-199; the
 // scroller shifts rows 183-192, and a new character lands at columns 312-319 of rows

@@ -35,9 +35,29 @@ constexpr bool HasDollar(const T& text) {
 }
 static_assert(!HasDollar(kText1) && !HasDollar(kText2) && !HasDollar(kText3) && !HasDollar(kText4));
 
+// The issue's own texts, one after another, when it gave them.
+std::string& IssueTexts() {
+  static std::string texts;
+  return texts;
+}
+
 }  // namespace
 
+void UseScrollerTexts(const std::array<std::string, 4>& texts) {
+  const std::uint32_t lengths[] = {kText1Length, kText2Length, kText3Length, kText4Length};
+  std::string joined;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].size() != lengths[i] || texts[i].find('$') != std::string::npos) {
+      IssueTexts().clear();
+      return;
+    }
+    joined += texts[i];
+  }
+  IssueTexts() = joined;
+}
+
 std::uint8_t ScrollerCharacter(std::uint32_t p) {
+  if (!IssueTexts().empty()) return p >= 1 && p <= kTextTotal ? static_cast<std::uint8_t>(IssueTexts()[p - 1]) : ' ';
   if (p >= 1 && p <= kText1Length) return kText1[p - 1];
   p -= kText1Length;
   if (p >= 1 && p <= kText2Length) return kText2[p - 1];

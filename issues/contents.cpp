@@ -93,13 +93,6 @@ bool ValidSettingsName(std::string_view name) {
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::uint8_t> ReadDecimalTarget(std::string_view target) {
@@ -259,12 +252,24 @@ ContentsResult ReadContents(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
-std::string FindContentsFile(const std::string& dir) {
+bool SameNameAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+std::string FindEntryAnyCase(const std::string& dir, std::string_view name) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
   if (!d) return {};
   while (const dirent* entry = readdir(d.get()))
-    if (SameName(entry->d_name, kContentsFileName)) return dir + "/" + entry->d_name;
+    if (SameNameAnyCase(entry->d_name, name)) return entry->d_name;
   return {};
+}
+
+std::string FindContentsFile(const std::string& dir) {
+  const std::string name = FindEntryAnyCase(dir, kContentsFileName);
+  return name.empty() ? std::string() : dir + "/" + name;
 }
 
 namespace {

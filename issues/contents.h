@@ -124,4 +124,9 @@ ContentsResult LoadIssueContents(const std::string& dir);
 // The host path of TARTALOM.TOC (in any case) in `dir`, or "" when there is none.
 std::string FindContentsFile(const std::string& dir);
 
+// File names compared as DOS compares them: ASCII letters in any case.
+bool SameNameAnyCase(std::string_view a, std::string_view b);
+// The name of the entry of `dir` that is `name` in any case, or "" when there is none.
+std::string FindEntryAnyCase(const std::string& dir, std::string_view name);
+
 }  // namespace issues

@@ -180,7 +180,6 @@ const char* RoleName(FileRole role) {
 }
 
 std::vector<std::string> SeriesPictures() { return {"GFX\\GFX6.PCX", "GFX\\GFX7.PCX"}; }
-std::vector<std::string> TitlePictures() { return {"GFX\\GFX1.PCX", "GFX\\GFX2.PCX", "GFX\\GFX3.PCX"}; }
 
 std::vector<NamedFile> IssueFiles(const issues::IssueCatalog* catalog) {
   std::vector<NamedFile> files;
@@ -191,7 +190,8 @@ std::vector<NamedFile> IssueFiles(const issues::IssueCatalog* catalog) {
   };
   if (catalog != nullptr) {
     if (catalog->has_pictures)
-      for (const std::string& name : TitlePictures()) add(name, FileRole::TitlePicture, 0);
+      for (const issues::TitlePictureRow& picture : catalog->title_pictures)
+        add(picture.file, FileRole::TitlePicture, 0);
     for (const issues::IssueRow& r : IssueRows(*catalog)) {
       const std::string target(r.target.view());
       switch (r.kind) {

@@ -72,7 +72,6 @@ struct NamedFile {
 std::vector<NamedFile> IssueFiles(const issues::IssueCatalog* catalog);
 // The two pictures that follow a picture series' own.
 std::vector<std::string> SeriesPictures();
-std::vector<std::string> TitlePictures();
 inline constexpr std::string_view kIntroModule = "ZELMORI.MOD";
 inline constexpr std::string_view kIntroPicture = "ZELMORI.PCX";
 

@@ -14,6 +14,7 @@
 #include "articles/articles.h"
 #include "articles/line_splitter.h"
 #include "platform/cwi2.h"
+#include "tools/conversions.h"
 #include "tools/file_kinds.h"
 #include "tools/tool_io.h"
 #include "tools/verbs.h"
@@ -180,6 +181,11 @@ long ReadArticleBlock(void* source, std::span<std::uint8_t> into) {
 }
 
 }  // namespace
+
+EncodedArticle EncodeArticleText(std::string_view text, const std::string& path, bool replace) {
+  EncodeResult r = EncodeText(text, path, replace);
+  return {std::move(r.article), r.problems, r.replaced};
+}
 
 int VerbEncode(const Args& arguments) {
   Arguments args = SplitArguments(arguments);

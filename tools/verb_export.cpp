@@ -507,7 +507,10 @@ int VerbExport(const Args& arguments) {
   index += "</nav>\n";
   if (site.catalog->has_pictures) {
     index += "<h2>C\xC3\xADmk\xC3\xA9pek</h2>\n";  // the title pictures
-    for (const std::string& n : TitlePictures()) index += PictureHtml(site, pictures_done, n, cwi2::ToUtf8(n), "");
+    for (const issues::TitlePictureRow& picture : site.catalog->title_pictures) {
+      const std::string n(picture.file);
+      index += PictureHtml(site, pictures_done, n, cwi2::ToUtf8(n), "");
+    }
   }
   index += "<h2>Intr\xC3\xB3</h2>\n";
   index += PictureHtml(site, pictures_done, kIntroPicture, std::string(kIntroPicture), "");

@@ -16,6 +16,7 @@
 
 #include "pictures/pcx_decoder.h"
 #include "pictures/pcx_encoder.h"
+#include "tools/conversions.h"
 #include "tools/file_kinds.h"
 #include "tools/issue_files.h"
 #include "tools/tool_io.h"
@@ -71,8 +72,6 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::
   }
   return true;
 }
-
-enum class Fit { Contain, Cover, Stretch };
 
 // The source rectangle under each screen pixel: screen pixel (x, y) covers source
 // [origin_x + x * step_x, + step_x) x [origin_y + y * step_y, + step_y).
@@ -177,6 +176,25 @@ std::vector<std::uint8_t> AspectPicture(const std::vector<std::uint8_t>& rgb) {
   return out;
 }
 
+bool ReadPngFile(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb, std::string& error) {
+  return ReadPng(path, width, height, rgb, error);
+}
+
+bool PngToPcx(const std::string& path, Fit fit, std::vector<std::uint8_t>& pcx, std::string& error) {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  if (!ReadPng(path, width, height, rgb, error)) return false;
+  const std::vector<std::uint8_t> rgba = ScreenPixels(width, height, rgb, fit);
+  std::array<std::uint8_t, kW * kH> pixels{};
+  std::array<std::uint8_t, 768> palette{};
+  if (!Quantise(rgba, pixels, palette)) {
+    error = "the colours could not be reduced to 256";
+    return false;
+  }
+  pcx = pictures::EncodePcx(pixels, palette);
+  return true;
+}
+
 int VerbPcx(const Args& arguments) {
   Arguments args = SplitArguments(arguments);
   std::string fit_name = "contain";
@@ -190,15 +208,9 @@ int VerbPcx(const Args& arguments) {
   if (args.operands.size() != 2) return UsageError("IN.png and OUT.PCX are needed");
   const std::string& in = args.operands[0];
   const std::string& out = args.operands[1];
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint8_t> pcx;
   std::string error;
-  if (!ReadPng(in, width, height, rgb, error)) return Fail(in, error);
-  const std::vector<std::uint8_t> rgba = ScreenPixels(width, height, rgb, fit);
-  std::array<std::uint8_t, kW * kH> pixels{};
-  std::array<std::uint8_t, 768> palette{};
-  if (!Quantise(rgba, pixels, palette)) return Fail(in, "the colours could not be reduced to 256");
-  const std::vector<std::uint8_t> pcx = pictures::EncodePcx(pixels, palette);
+  if (!PngToPcx(in, fit, pcx, error)) return Fail(in, error);
   if (!WriteOutput(out, std::string_view(reinterpret_cast<const char*>(pcx.data()), pcx.size()), error))
     return Fail(out, error);
   return kExitOk;

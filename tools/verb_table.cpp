@@ -43,6 +43,14 @@ constexpr VerbInfo kVerbTable[] = {
      VerbExport},
     {"web", "web [--issue=ix|viii] [--intro] [--web-reader=DIR] DIR OUT",
      "the issue in OUT with the reader for the browser", "", VerbWeb},
+    {"new", "new SRC", "a small example of an issue's source folder, to edit into a new issue",
+     "  SRC (which must not exist yet) gets issue.toml, commented, with texts and pictures.\n", VerbNew},
+    {"build", "build [--root=DIR] SRC OUT", "the issue directory OUT made from the source folder SRC",
+     "  SRC/issue.toml is checked first; every problem is reported as issue.toml:LINE: error:\n"
+     "  reason, and then nothing is written. Texts are encoded, PNGs converted, other files\n"
+     "  copied, and the table of contents written as OUT/TARTALOM.TOC. Sources must lie in\n"
+     "  SRC, or in DIR with --root.\n",
+     VerbBuild},
 };
 
 void PrintUsage(std::FILE* out) {

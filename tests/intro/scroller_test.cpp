@@ -41,6 +41,21 @@ TEST(ScrollerTexts, BoundariesOfTheFourTexts) {
   for (std::uint32_t p = 1; p <= intro::kTextTotal; ++p) ASSERT_NE(intro::ScrollerCharacter(p), '$') << p;
 }
 
+// An issue's own texts, from its contents file, take the place of the intro's; texts of
+// the wrong length bring the intro's back.
+TEST(ScrollerTexts, AnIssuesOwnTexts) {
+  const std::array<std::string, 4> own = {std::string(229, 'a') + "A", "b" + std::string(231, 'c'),
+                                          std::string(249, 'd'), std::string(49, ' ') + "e"};
+  intro::UseScrollerTexts(own);
+  EXPECT_EQ(Characters(229, 232), "aAbc");
+  EXPECT_EQ(Characters(711, 713), "d  ");
+  EXPECT_EQ(Characters(761, 761), "e");
+  std::array<std::string, 4> short_one = own;
+  short_one[2].pop_back();
+  intro::UseScrollerTexts(short_one);
+  EXPECT_EQ(Characters(1, 9), "Üdvözlet ");
+}
+
 class Scroller : public ::testing::Test {
  protected:
   void Start(const std::string& script = "") {

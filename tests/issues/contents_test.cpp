@@ -71,6 +71,8 @@ struct Damage {
 };
 
 // Contents that a writer could put down (the check sum right) but that no table may hold.
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 class RefusedContents : public testing::TestWithParam<Damage> {};
 
 TEST_P(RefusedContents, GiveTheirReason) {

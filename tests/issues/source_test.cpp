@@ -85,6 +85,8 @@ struct Broken {
   const char* reason;
 };
 
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+
 class BrokenSource : public testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenSource, NamesTheLineAndTheReason) {

@@ -1,0 +1,195 @@
+// kelvarondis-tool new and build run as programs: the example source folder made into an
+// issue directory that check finds clean and the reader of any issue reads; broken source
+// folders, each with the error it must give and nothing written; the sample issues built
+// from their source folders equal to the sample issues the build made, byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "issues/catalog.h"
+#include "issues/contents.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/tool_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tooltest::RunTool;
+
+constexpr int kReaderTimeoutMs = 60000;
+
+// One example source folder for the whole test program, made by `new`.
+const std::string& Example() {
+  static const std::string dir = [] {
+    const std::string d = kvtest::ScratchDir("build-example") + "/src";
+    const auto r = RunTool({"new", d});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return d;
+  }();
+  return dir;
+}
+
+std::string CopyOfExample(const std::string& name) {
+  const std::string dir = kvtest::ScratchDir(name) + "/src";
+  fs::copy(Example(), dir, fs::copy_options::recursive);
+  return dir;
+}
+
+kvtest::ProgramResult Read(const std::string& issue, const std::string& keys, const std::string& dump) {
+  return kvtest::RunProgram("reader/kelvarondis",
+                            {"--host=headless", "--issue=" + issue, "s", "--keys=" + keys, "--dump=" + dump},
+                            kReaderTimeoutMs);
+}
+
+TEST(ToolBuild, NewThenBuildThenCheckThenRead) {
+  const std::string src = Example();
+  const std::string out = kvtest::ScratchDir("build-scenario") + "/issue";
+  const auto built = RunTool({"build", src, out});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  EXPECT_EQ(built.out, "");
+  const auto checked = RunTool({"check", out});
+  EXPECT_EQ(checked.exit_code, 0) << checked.out;
+  EXPECT_NE(checked.out.find("a new issue (Kelvarondis X.), by its contents file TARTALOM.TOC"), std::string::npos)
+      << checked.out;
+  EXPECT_NE(checked.out.find("all is well"), std::string::npos) << checked.out;
+
+  // The root menu lists the titles of the example; the first entry opens its article.
+  const std::string menu = out + "/../menu.txt", article = out + "/../article.txt";
+  EXPECT_EQ(Read(out, "wait:30 Space wait:30", menu).exit_code, 124);
+  const std::string shown = kvtest::ReadFile(menu);
+  for (const char* title : {"Kelvarondis X.", "Beköszöntő", "Novellák és versek", "A szerkesztő : Téli alkony",
+                            "Beállítások", "Kilépés"})
+    EXPECT_NE(shown.find(title), std::string::npos) << title << "\n" << shown;
+  EXPECT_EQ(Read(out, "wait:30 Space wait:30 Enter wait:5", article).exit_code, 124);
+  const std::string page = kvtest::ReadFile(article);
+  EXPECT_NE(page.find("Kedves Olvasó!"), std::string::npos) << page;
+  EXPECT_NE(page.find("Beköszöntő"), std::string::npos) << page;  // its title on row 1
+}
+
+TEST(ToolBuild, NewRefusesAFolderThatExists) {
+  const std::string dir = kvtest::ScratchDir("build-new-exists");
+  const auto r = RunTool({"new", dir});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("kelvarondis-tool new: " + dir + ": already exists"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+struct Broken {
+  const char* name;
+  const char* file;    // in the source folder
+  const char* from;    // replaced ...
+  const char* to;      // ... by this
+  const char* anchor;  // the error names the line of this text (in issue.toml), "" for none
+  const char* error;   // a part of the message
+};
+
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+
+class BrokenSourceFolder : public testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenSourceFolder, GivesItsErrorAndWritesNothing) {
+  const Broken& b = GetParam();
+  const std::string src = CopyOfExample(std::string("build-broken-") + b.name);
+  const std::string path = src + "/" + b.file;
+  std::string text = kvtest::ReadFile(path);
+  const std::size_t at = text.find(b.from);
+  ASSERT_NE(at, std::string::npos) << b.from;
+  text.replace(at, std::string(b.from).size(), b.to);
+  kvtest::WriteFile(path, text);
+  kvtest::WriteFile(src + "/../outside.txt", "Egy sor.\n");  // a text beside the folder, not in it
+  std::string expected = b.error;
+  if (b.anchor[0] != '\0') {
+    const std::string toml = kvtest::ReadFile(src + "/issue.toml");
+    const std::size_t a = toml.find(b.anchor);
+    ASSERT_NE(a, std::string::npos) << b.anchor;
+    const auto line = 1 + std::count(toml.begin(), toml.begin() + static_cast<std::ptrdiff_t>(a), '\n');
+    expected = src + "/issue.toml:" + std::to_string(line) + ": error: " + b.error;
+  }
+  // Into a new directory, and into one that exists: neither gets anything.
+  const std::string fresh = kvtest::ScratchDir(std::string("build-broken-out-") + b.name) + "/issue";
+  const std::string old = tooltest::CopySampleIssue("issue-viii", std::string("build-broken-old-") + b.name);
+  const auto before = tooltest::SnapshotTree(old);
+  for (const std::string& out : {fresh, old}) {
+    const auto r = RunTool({"build", src, out});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(expected), std::string::npos) << "wanted: " << expected << "\n" << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(tooltest::SnapshotTree(old), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, BrokenSourceFolder,
+    testing::Values(
+        Broken{"LongTitle", "issue.toml", "title = \"Beköszöntő\"",
+               "title = \"Beköszöntő, avagy egy nagyon hosszú cím, amely már nem fér el a menüben\"",
+               "title = \"Beköszöntő, avagy", "title has 71 characters; at most 60 fit"},
+        Broken{"TwiceIndex", "issue.toml", "index = 3\n", "index = 1\n", "[[entry]]\nindex = 1\nmenu = 1\nkind = \"picture\"",
+               "index 1 is used twice"},
+        Broken{"NotDecimal", "issue.toml", "target = \"2\"", "target = \"2x\"", "target = \"2x\"",
+               "the target of a submenu entry must be a decimal number, not '2x'"},
+        Broken{"EmptyMenu", "issue.toml", "target = \"2\"", "target = \"3\"", "target = \"3\"",
+               "the submenu entry leads to menu 3, which has no entries"},
+        Broken{"Shares", "issue.toml", "percent = 100", "percent = 90", "title_pictures = [",
+               "the title pictures' percents add up to 90, not 100"},
+        Broken{"SeriesWithoutFollowers", "issue.toml", "kind = \"picture\"", "kind = \"picture-series\"",
+               "[[entry]]\nindex = 3", "'GFX\\GFX6.PCX' has no source"},
+        Broken{"MissingSource", "issue.toml", "source = \"texts/vers.txt\"", "source = \"texts/nincs.txt\"",
+               "[[entry]]\nindex = 12", "source 'texts/nincs.txt': No such file or directory"},
+        Broken{"SourceOutside", "issue.toml", "source = \"texts/vers.txt\"", "source = \"../outside.txt\"",
+               "[[entry]]\nindex = 12", "source '../outside.txt' lies outside"},
+        Broken{"Syntax", "issue.toml", "menu = 2\n", "menu = = 2\n", "menu = = 2", ""},
+        Broken{"TextCharacter", "texts/vers.txt", "Fehér a táj", "Fehér ☃ táj", "",
+               "texts/vers.txt: line 3, column 27: "},
+        Broken{"LongTextLine", "texts/fogado.txt", "Az utolsó fogadó", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "",
+               "texts/fogado.txt: line 1: the line has"},
+        Broken{"NotAPicture", "pictures/alkony.png", "\x89PNG", "GIF8", "[[entry]]\nindex = 3",
+               "source 'pictures/alkony.png': "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToolBuild, EveryProblemIsReported) {
+  const std::string src = CopyOfExample("build-every-problem");
+  std::string toml = kvtest::ReadFile(src + "/issue.toml");
+  toml.replace(toml.find("target = \"2\""), 12, "target = \"2x\"");
+  toml.replace(toml.find("percent = 100"), 13, "percent = 50");
+  kvtest::WriteFile(src + "/issue.toml", toml);
+  const auto r = RunTool({"build", src, kvtest::ScratchDir("build-every-problem-out") + "/issue"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("not '2x'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("add up to 50"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 problems; nothing written"), std::string::npos) << r.err;
+}
+
+// The sample issues from their source folders, into copies of their pictures and intro
+// files (which the build paints, so they are targets that already exist).
+TEST(ToolBuild, SampleIssuesBuiltBothWaysAreEqual) {
+  for (const auto& [id, issue] : {std::pair{issues::IssueId::Ix, "ix"}, {issues::IssueId::Viii, "viii"}}) {
+    SCOPED_TRACE(issue);
+    const std::string sample = std::string(KV_BUILD_DIR) + "/issue-" + issue;
+    const std::string out = kvtest::ScratchDir(std::string("build-sample-") + issue) + "/issue";
+    fs::create_directories(out);
+    for (const auto& e : fs::directory_iterator(sample))
+      if (e.path().filename() != "DAT" && e.path().filename() != "TARTALOM.TOC" && e.path().extension() != ".CFG")
+        fs::copy(e.path(), out + "/" + e.path().filename().string(), fs::copy_options::recursive);
+    const std::string data = std::string(KV_SOURCE_DIR) + "/data";
+    const auto r = RunTool({"build", "--root=" + data, data + "/" + issue, out});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    int articles = 0;
+    for (const auto& e : fs::directory_iterator(sample + "/DAT")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(kvtest::ReadFile(out + "/DAT/" + name), kvtest::ReadFile(e.path().string())) << name;
+      ++articles;
+    }
+    EXPECT_EQ(articles, 37);
+    EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(out + "/DAT"), fs::directory_iterator())), articles);
+    const std::string toc = kvtest::ReadFile(out + "/TARTALOM.TOC");
+    EXPECT_EQ(toc, kvtest::ReadFile(sample + "/TARTALOM.TOC"));
+    const std::vector<std::uint8_t> compiled = issues::WriteContents(issues::CatalogContents(id));
+    EXPECT_EQ(toc, std::string(compiled.begin(), compiled.end()));
+  }
+}
+
+}  // namespace
