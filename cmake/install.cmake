@@ -16,6 +16,7 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/issue-ix ${CMAKE_BINARY_DIR}/issue-viii
 install(FILES
   ${CMAKE_BINARY_DIR}/man/kelvarondis9.1
   ${CMAKE_BINARY_DIR}/man/kelvarondis8.1
+  ${CMAKE_BINARY_DIR}/man/kelvarondis.1
   ${CMAKE_BINARY_DIR}/man/kelvarondis-intro.1
   ${CMAKE_SOURCE_DIR}/man/kelvarondis-tool.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
