@@ -206,7 +206,9 @@ const OptionRow kRows[] = {
        return true;
      }},
     {"dump", "PATH", "the screen when the program ends or stops waiting\n(.txt readable, .bin raw memory, .png picture)",
-     nullptr, kHeadless, kBoth,
+     "The .txt dump holds the 25 rows in UTF-8 and the attributes in hex (in the graphics modes "
+     "the mode and a digest of the picture), then the line \"bell N\": how often the bell has rung.",
+     kHeadless, kBoth,
      [](Options& o, const std::string& v, std::string&) {
        o.dump_path = v;  // the headless host checks the kind
        return true;
