@@ -126,13 +126,13 @@ class HeadlessHost final : public pc::Host {
         const bool just_read = d.start_frame <= keys_read_frame_;
         if ((d.for_input || polling) && !unread && !just_read && now_ns_ >= end_ns) StopWaiting();
         // A program that never takes its keys is not waited for without end.
-        if (unread && now_ns_ >= end_ns + kUnreadKeysFrames * pc::kFramePeriodNs) StopWaiting();
+        if (unread && now_ns_ >= end_ns + kPatienceFrames * pc::kFramePeriodNs) StopWaiting();
         if (d.for_input && !unread) {
           const std::int64_t next_frame_ns = (Frame() + 1) * pc::kFramePeriodNs;
           deadline_ns = std::min(deadline_ns, std::max({end_ns, now_ns_, just_read ? next_frame_ns : 0}));
         }
       }
-      if (next_ < events_.size() && !Blocked(events_[next_], d) && EventTime(next_) <= deadline_ns) {
+      if (next_ < events_.size() && !Blocked(next_, d) && EventTime(next_) <= deadline_ns) {
         AdvanceTo(std::max(now_ns_, EventTime(next_)));
         continue;
       }
@@ -201,8 +201,10 @@ class HeadlessHost final : public pc::Host {
   // later frame than the one in which it read the last key: the rest of that pass still
   // belongs to the screen that read the key. A dump waits for the same, at a wait of any
   // kind, and for the program to have taken the input delivered in the same call.
-  bool Blocked(const ScriptEvent& e, const Delivery& d) {
-    switch (e.kind) {
+  bool Blocked(std::size_t i, const Delivery& d) {
+    // A program that never takes its keys does not hold the script up for ever.
+    if (now_ns_ - EventTime(i) >= kPatienceFrames * pc::kFramePeriodNs) return false;
+    switch (events_[i].kind) {
       case ScriptEvent::Kind::KeyDown:
         return UnreadKeys() && pc::Machine().keyboard.count >= pc::kKeyBufferSize;
       case ScriptEvent::Kind::KeyUp:
@@ -221,7 +223,7 @@ class HeadlessHost final : public pc::Host {
   // one of them was input. An event delivered late moves every later event by as much.
   bool DeliverDue(Delivery& d) {
     bool input = false;
-    while (next_ < events_.size() && EventTime(next_) <= now_ns_ && !Blocked(events_[next_], d)) {
+    while (next_ < events_.size() && EventTime(next_) <= now_ns_ && !Blocked(next_, d)) {
       shift_ns_ += now_ns_ - EventTime(next_);
       // Move on first: delivering Ctrl-Break may end the program from inside.
       const ScriptEvent& e = events_[next_++];

@@ -18,9 +18,11 @@ std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std
 // before the host ends it with 124: a polling loop may still be on its way out after the
 // last key (two idle polls within a frame count as a wait for input).
 inline constexpr int kScriptGraceFrames = 8;
-// Keys that a program leaves unread in its buffer keep it running after the script's end
-// for at most this long (60 s of virtual time), so that no run goes on for ever.
-inline constexpr int kUnreadKeysFrames = 70 * 60;
+// How long the host waits for a program that does not take its keys (60 s of virtual
+// time): a token that waits for the keys before it to be read is delivered after this
+// long in any case, and unread keys keep a program running after the script's end for
+// at most this long, so that no run goes on for ever.
+inline constexpr int kPatienceFrames = 70 * 60;
 
 // ---- the script, as a timeline ------------------------------------------------------
 

@@ -131,6 +131,19 @@ TEST_F(HeadlessTest, HeldKeysAndMouseTokens) {
   EXPECT_EQ(mouse.buttons, 2);
 }
 
+// A dump waits for the key before it to be read, but not for ever.
+TEST_F(HeadlessTest, ADumpWaitsForTheKeysBeforeItAtMostAMinute) {
+  const std::string dir = kvtest::ScratchDir("headless-patience");
+  pc::Host& h = Start("a dump:" + dir + "/a.txt");
+  const std::int64_t minute = headless::kPatienceFrames * F;
+  while (h.NowNs() < minute - F) h.WaitUntil(h.NowNs() + F, pc::WaitReason::Display);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/a.txt"));
+  h.WaitUntil(minute + 2 * F, pc::WaitReason::Display);
+  h.WaitUntil(minute + 3 * F, pc::WaitReason::Display);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/a.txt"));
+  EXPECT_EQ(KeysWaiting(), 1);
+}
+
 TEST_F(HeadlessTest, DumpsTakeTheScreenAtTheirMoment) {
   std::string dir = kvtest::ScratchDir("headless-dumps");
   pc::Host& h = Start("wait:3 dump:" + dir + "/a.txt wait:3 dump:" + dir + "/b.bin dump:" + dir + "/c.png");
