@@ -29,3 +29,6 @@ python3 "$here/bench/tty_pty_bench.py" "$build" "$seconds"
 echo
 echo "== idle CPU, $seconds s per case"
 bash "$here/bench/idle_cpu.sh" "$build" "$seconds"
+echo
+echo "== the tool's memory on large and endless inputs"
+bash "$here/bench/tool_memory.sh" "$build"
