@@ -278,6 +278,10 @@ bool ScanPictureFile(const std::string& path, PictureScan& scan, std::string& er
   scan.screen.assign(pictures::kScreenBytes, 0);
   Input in;
   if (!in.Open(path, error)) return false;
+  if (in.is_stdin()) {
+    error = "a picture is read from a file (its palette is at its end), not from standard input";
+    return false;
+  }
   scan.size = in.size();
   if (scan.size > UINT32_MAX) {
     error = Str(scan.size) + " bytes, larger than a DOS file can be";

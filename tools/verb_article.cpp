@@ -194,16 +194,18 @@ int VerbEncode(const Args& arguments) {
   if (args.operands.size() != 2) return UsageError("IN.txt and OUT.DAT are needed");
   const std::string& in_path = args.operands[0];
   const std::string& out_path = args.operands[1];
+  const std::string in_name = in_path == "-" ? "standard input" : in_path;
+  const std::string out_name = out_path == "-" ? "standard output" : out_path;
   std::string text, error;
-  if (!ReadInput(in_path, kMaxTextBytes, text, error)) return Fail(in_path, error);
-  if (const char* kind = PictureKind(text)) return Fail(in_path, std::string("this is ") + kind + ", not a text");
-  const EncodeResult r = EncodeText(text, in_path, replace);
+  if (!ReadInput(in_path, kMaxTextBytes, text, error)) return Fail(in_name, error);
+  if (const char* kind = PictureKind(text)) return Fail(in_name, std::string("this is ") + kind + ", not a text");
+  const EncodeResult r = EncodeText(text, in_name, replace);
   if (r.problems > 0)
-    return Fail(in_path, std::to_string(r.problems) + (r.problems == 1 ? " problem" : " problems") +
+    return Fail(in_name, std::to_string(r.problems) + (r.problems == 1 ? " problem" : " problems") +
                              "; nothing was written");
-  if (!WriteOutput(out_path, r.article, error)) return Fail(out_path, error);
+  if (!WriteOutput(out_path, r.article, error)) return Fail(out_name, error);
   if (r.replaced > 0)
-    Say(in_path, std::to_string(r.replaced) + (r.replaced == 1 ? " character" : " characters") +
+    Say(in_name, std::to_string(r.replaced) + (r.replaced == 1 ? " character" : " characters") +
                      " replaced by their CWI-2 forms");
   return kExitOk;
 }
@@ -216,17 +218,18 @@ int VerbDecode(const Args& arguments) {
   const std::string& in_path = args.operands[0];
   const std::string out_path = args.operands.size() == 2 ? args.operands[1] : "-";
   const std::string out_name = out_path == "-" ? "standard output" : out_path;
+  const std::string in_name = in_path == "-" ? "standard input" : in_path;
 
   Input input;
   ArticleSource source{&input, {}, 0, {}};
   std::string error;
-  if (!input.Open(in_path, error)) return Fail(in_path, error);
+  if (!input.Open(in_path, error)) return Fail(in_name, error);
   source.head.resize(kKindHeadBytes);
   const long got = input.ReadFull(std::span(reinterpret_cast<std::uint8_t*>(source.head.data()), source.head.size()), error);
-  if (got < 0) return Fail(in_path, error);
+  if (got < 0) return Fail(in_name, error);
   source.head.resize(static_cast<std::size_t>(got));
   if (const char* kind = PictureKind(source.head))
-    return Fail(in_path, std::string("this is ") + kind + ", not an article file");
+    return Fail(in_name, std::string("this is ") + kind + ", not an article file");
 
   Output out;
   if (!out.Open(out_path, error)) return Fail(out_name, error);
@@ -243,12 +246,12 @@ int VerbDecode(const Args& arguments) {
     for (std::size_t i = kept; i-- > 0;) AppendShown(text, decode[stored[i]], glyphs);
     const std::string where = "line " + std::to_string(line_number) + ": ";
     if (length > kept)
-      Say(in_path, where + std::to_string(length) + " stored bytes; decoded are only the first " + std::to_string(kept));
+      Say(in_name, where + std::to_string(length) + " stored bytes; decoded are only the first " + std::to_string(kept));
     if (length > kReadBytes)
-      Say(in_path, "warning: " + where + std::to_string(length) + " stored bytes; the reader reads only the first " +
+      Say(in_name, "warning: " + where + std::to_string(length) + " stored bytes; the reader reads only the first " +
                        std::to_string(kReadBytes));
     else if (length > kShownColumns)
-      Say(in_path, "warning: " + where + std::to_string(length) + " characters; the reader shows only the first " +
+      Say(in_name, "warning: " + where + std::to_string(length) + " characters; the reader shows only the first " +
                        std::to_string(kShownColumns));
     if (lines.line_ended()) text.push_back('\n');
     if (text.size() >= 65536) {
@@ -256,9 +259,9 @@ int VerbDecode(const Args& arguments) {
       text.clear();
     }
   }
-  if (lines.failed()) return Fail(in_path, source.error);
+  if (lines.failed()) return Fail(in_name, source.error);
   if (line_number > static_cast<std::size_t>(articles::kMaxArticleLines))
-    Say(in_path, "warning: " + std::to_string(line_number) + " lines; the reader reads only the first " +
+    Say(in_name, "warning: " + std::to_string(line_number) + " lines; the reader reads only the first " +
                      std::to_string(articles::kMaxArticleLines));
   if (!out.Write(text, error) || !out.Finish(error)) return Fail(out_name, error);
   return kExitOk;

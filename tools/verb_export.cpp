@@ -185,7 +185,10 @@ std::string StyleSheet() {
       // The screen is 4:3, so a picture's 320 x 200 pixels are shown 4:3 too.
       "img.picture { display: block; width: 100%; max-width: 640px; height: auto; aspect-ratio: 4 / 3;\n"
       "  image-rendering: pixelated; }\n"
-      "img.attached { display: block; width: 100%; max-width: 640px; height: auto; image-rendering: pixelated; }\n"
+      // The attached picture's 640 x 500 pixels are shown 200 rows at a time in the 640 x 200
+      // mode of the same 4:3 screen: each pixel 2.4 times as tall as wide.
+      "img.attached { display: block; width: 100%; max-width: 640px; height: auto; aspect-ratio: 640 / 1200;\n"
+      "  image-rendering: pixelated; }\n"
       "audio { width: 100%; max-width: 30em; }\n";
   char rule[96];
   for (int i = 0; i < 16; ++i) {
