@@ -1,5 +1,5 @@
-// Every entry of every menu of both reader builds, chosen through the real program on the
-// headless host, with the mouse driver present (chosen with a click) and without it (with
+// Every entry of every menu of both reader builds (and of the reader of any issue on the
+// same two issues), chosen through the real program on the headless host, with the mouse driver present (chosen with a click) and without it (with
 // the keys): each kind of entry must do what its handler does, seen on the screen, in the
 // files it writes and in the exit code. The cases come from the issues' own table rows, so
 // an entry added to an issue is walked too.
@@ -41,6 +41,10 @@ const Build kBuilds[] = {
     {"ix", "reader/kelvarondis9", "issue-ix", issues::IssueId::Ix, "wait:30 Space wait:40 ",
      {"Kelvarondis IX.  ", "Kelvarondis MMMCCXCVIII/A.  "}},
     {"viii", "reader/kelvarondis8", "issue-viii", issues::IssueId::Viii, "wait:3 ", {"Kelvarondis VIII.  "}},
+    // The reader of any issue, on the same two issues by their contents files.
+    {"any_ix", "reader/kelvarondis", "issue-ix", issues::IssueId::Ix, "wait:30 Space wait:40 ",
+     {"Kelvarondis IX.  ", "Kelvarondis MMMCCXCVIII/A.  "}},
+    {"any_viii", "reader/kelvarondis", "issue-viii", issues::IssueId::Viii, "wait:3 ", {"Kelvarondis VIII.  "}},
 };
 
 std::string Cwi(std::string_view utf8) { return cwi2::FromUtf8(utf8).value(); }
