@@ -22,7 +22,8 @@ EncodedArticle EncodeArticleText(std::string_view text, const std::string& path,
 enum class Fit { Contain, Cover, Stretch };
 // A PNG file read as 8-bit RGB, transparency over black (at most 8192 pixels a side).
 bool ReadPngFile(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb, std::string& error);
-// A PNG file as a 320x200 256-colour PCX picture.
-bool PngToPcx(const std::string& path, Fit fit, std::vector<std::uint8_t>& pcx, std::string& error);
+// A PNG file as a 320x200 256-colour PCX picture. `intro`: the intro's picture, which keeps
+// off colour 0 (black, the scroller's band) and colour 7 (the scroller's text).
+bool PngToPcx(const std::string& path, Fit fit, std::vector<std::uint8_t>& pcx, std::string& error, bool intro = false);
 
 }  // namespace tool

@@ -210,7 +210,8 @@ bool Build::Make(const issues::IssueFile& file, MadeFile& made) {
     }
     case issues::MadeAs::Picture: {
       std::vector<std::uint8_t> pcx;
-      if (!PngToPcx(path, Fit::Contain, pcx, error)) {
+      const bool intro = issues::SameNameAnyCase(file.target, "ZELMORI.PCX");
+      if (!PngToPcx(path, Fit::Contain, pcx, error, intro)) {
         Problem(file.line, "source '" + file.source + "': " + error);
         return false;
       }

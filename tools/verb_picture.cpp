@@ -117,10 +117,10 @@ std::vector<std::uint8_t> ScreenPixels(int width, int height, const std::vector<
 }
 
 bool Quantise(const std::vector<std::uint8_t>& rgba, std::array<std::uint8_t, kW * kH>& pixels,
-              std::array<std::uint8_t, 768>& palette) {
+              std::array<std::uint8_t, 768>& palette, int colours = 256) {
   liq_attr* attr = liq_attr_create();
   if (attr == nullptr) return false;
-  liq_set_max_colors(attr, 256);
+  liq_set_max_colors(attr, colours);
   liq_image* image = liq_image_create_rgba(attr, rgba.data(), kW, kH, 0);
   liq_result* result = nullptr;
   bool ok = image != nullptr && liq_image_quantize(image, attr, &result) == LIQ_OK;
@@ -180,16 +180,27 @@ bool ReadPngFile(const std::string& path, int& width, int& height, std::vector<s
   return ReadPng(path, width, height, rgb, error);
 }
 
-bool PngToPcx(const std::string& path, Fit fit, std::vector<std::uint8_t>& pcx, std::string& error) {
+bool PngToPcx(const std::string& path, Fit fit, std::vector<std::uint8_t>& pcx, std::string& error, bool intro) {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
   if (!ReadPng(path, width, height, rgb, error)) return false;
   const std::vector<std::uint8_t> rgba = ScreenPixels(width, height, rgb, fit);
   std::array<std::uint8_t, kW * kH> pixels{};
   std::array<std::uint8_t, 768> palette{};
-  if (!Quantise(rgba, pixels, palette)) {
+  if (!Quantise(rgba, pixels, palette, intro ? 254 : 256)) {
     error = "the colours could not be reduced to 256";
     return false;
+  }
+  if (intro) {
+    // The intro draws its band in colour 0 and its text in colour 7 (green): the picture
+    // keeps off both, and colour 0 is black.
+    std::array<std::uint8_t, 768> own = palette;
+    auto moved = [](int i) { return i + 1 + (i >= 6 ? 1 : 0); };
+    for (std::uint8_t& p : pixels) p = static_cast<std::uint8_t>(moved(p));
+    palette.fill(0);
+    for (int i = 0; i < 254; ++i)
+      for (int c = 0; c < 3; ++c) palette[moved(i) * 3 + c] = own[i * 3 + c];
+    palette[7 * 3 + 1] = 255;
   }
   pcx = pictures::EncodePcx(pixels, palette);
   return true;

@@ -54,6 +54,13 @@ TEST(ToolBuild, NewThenBuildThenCheckThenRead) {
   EXPECT_NE(checked.out.find("a new issue (Kelvarondis X.), by its contents file TARTALOM.TOC"), std::string::npos)
       << checked.out;
   EXPECT_NE(checked.out.find("all is well"), std::string::npos) << checked.out;
+  // export takes the new issue's table as well.
+  const std::string site = out + "/../site";
+  const auto exported = RunTool({"export", out, site});
+  EXPECT_EQ(exported.exit_code, 0) << exported.out << exported.err;
+  const std::string index = kvtest::ReadFile(site + "/index.html");
+  for (const char* title : {"Beköszöntő", "Ködvándor : Az utolsó fogadó", "Balra igazítás"})
+    EXPECT_NE(index.find(title), std::string::npos) << title;
 
   // The root menu lists the titles of the example; the first entry opens its article.
   const std::string menu = out + "/../menu.txt", article = out + "/../article.txt";
