@@ -26,3 +26,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/kelvarondis9.desktop ${CMAKE_SOURCE_
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kelvarondis.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The reader for the browser, when scripts/build-web.sh has made it: `kelvarondis-tool web`
+# of the installed tool takes it from share/kelvarondis/web.
+set(KV_WEB_READER_DIR ${CMAKE_SOURCE_DIR}/build-web/reader CACHE PATH "The browser build's reader (scripts/build-web.sh)")
+install(DIRECTORY ${KV_WEB_READER_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvarondis/web OPTIONAL)

@@ -5,7 +5,6 @@
 # and the tool that packages them), then the programs as WebAssembly into
 # build-web/reader/, and the site into build-web/site/: ix/, viii/, intro/ and index.html.
 #   KV_WEB_DIR   the output folder (default build-web)
-#   KV_NO_INSTALL=1  install nothing (the packages are there)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 web=${KV_WEB_DIR:-$here/build-web}
@@ -13,10 +12,8 @@ native=${KV_BUILD_DIR:-$here/build}
 # Debian's emcc runs node with Debian's node modules (acorn), whichever node is first on PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-if [[ ${KV_NO_INSTALL:-0} != 1 ]]; then
-  bash "$here/scripts/install-deps.sh"
-  bash "$here/scripts/install-deps.sh" web
-fi
+bash "$here/scripts/install-deps.sh"
+bash "$here/scripts/install-deps.sh" web
 command -v emcc >/dev/null || { echo "build-web: emcc is missing (apt-get install emscripten)" >&2; exit 1; }
 
 # The native tree: the generated fonts, the sample issues and the tool.

@@ -6,12 +6,19 @@
 #
 #   KV_FUZZ_SECONDS=N   seconds per fuzz target (default 20; 0 skips the fuzz run)
 #   KV_SKIP_SANITIZE=1  skip the sanitizer pass and the fuzz run
+#   KV_SKIP_WEB=1       skip the web reader's tests (run only where emscripten is installed)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/build.sh"
 build=${KV_BUILD_DIR:-$here/build}
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 </dev/null
+
+# The web reader in headless Chromium, where emscripten is installed (scripts/test-web.sh,
+# about two minutes from a clean tree; KV_SKIP_WEB=1 skips it).
+if [[ ${KV_SKIP_WEB:-0} != 1 ]] && command -v emcc >/dev/null; then
+  bash "$here/scripts/test-web.sh"
+fi
 
 [[ ${KV_SKIP_SANITIZE:-0} == 1 ]] && exit 0
 

@@ -23,14 +23,16 @@ EM_JS(int, kv_take_event, (int* out), { return KV.takeEvent(out); });
 EM_JS(int, kv_take_text, (char* buf, int cap), {
   return stringToUTF8(KV.takeText(), buf, cap);
 });
-EM_JS(void, kv_wait, (double ms), {
-  Asyncify.handleSleep(function (wakeUp) { KV.wait(ms, wakeUp); });
+EM_JS(void, kv_wait, (double ms, int wake_on_input), {
+  Asyncify.handleSleep(function (wakeUp) { KV.wait(ms, !!wake_on_input, wakeUp); });
 });
 EM_JS(void, kv_present, (const void* rgba, int w, int h), { KV.present(rgba, w, h); });
 EM_JS(void, kv_place, (int x, int y, int w, int h), { KV.place(x, y, w, h); });
 EM_JS(int, kv_stage_width, (), { return KV.stageSize()[0]; });
 EM_JS(int, kv_stage_height, (), { return KV.stageSize()[1]; });
-EM_JS(void, kv_ready, (const void* text, const void* mode, int mouse), { KV.ready(text, mode, !!mouse); });
+EM_JS(void, kv_ready, (const void* text, const void* mode, const void* dac, int mouse), {
+  KV.ready(text, mode, dac, !!mouse);
+});
 EM_JS(void, kv_settle, (), { KV.settle(); });
 EM_JS(void, kv_ended, (int code), { KV.ended(code); });
 EM_JS(void, kv_message, (const char* text), { KV.message(UTF8ToString(text)); });
@@ -93,6 +95,7 @@ class WebHost final : public pc::Host {
       FeedAudio();
       if (for_input && input) return;
       const std::int64_t now = NowNs();
+      if (for_input) kv_sync_files();  // what the program saved goes to the browser's storage
       CheckSettled(now, for_input);
       if (now >= deadline_ns) return;
       // Wake at the deadline, at the next frame while the screen may change under a retrace
@@ -104,10 +107,10 @@ class WebHost final : public pc::Host {
       until = std::min(until, ((frame / half) + 1) * half * pc::kFramePeriodNs);
       if (next_ < events_.size()) until = std::min(until, std::max(now, events_[next_].time_ns));
       if (!script_settled_) until = std::min(until, now + pc::kFramePeriodNs);
+      if (press_held_) until = std::min(until, press_hold_until_ns_);
       double ms = static_cast<double>(until - now) / 1e6;
       if (audio_ != nullptr) ms = std::min(ms, kAudioWakeMs);
-      if (for_input) kv_sync_files();  // what the program saved goes to the browser's storage
-      kv_wait(std::max(ms, 0.0));
+      kv_wait(std::max(ms, 0.0), press_held_ ? 0 : 1);
     }
   }
 
@@ -145,14 +148,20 @@ class WebHost final : public pc::Host {
     started_ = true;
     const pc::MachineState& m = pc::Machine();
     const void* text = pc::DisplayedTextSegment() == pc::kSegMonoText ? m.mem.b000.data() : m.mem.b800.data();
-    kv_ready(text, &m.video.mode, mouse_driver_ ? 1 : 0);
+    kv_ready(text, &m.video.mode, m.dac.rgb.data(), mouse_driver_ ? 1 : 0);
   }
 
   // Delivers the page's events and the script's due ones; true when the machine saw input.
   bool PumpEvents() {
     bool input = DeliverScript();
+    // A button press shows for two frames before the events after it (its release, say)
+    // are taken, so that every pass of a polling loop sees it, as in the window.
+    if (press_held_) {
+      if (NowNs() < press_hold_until_ns_) return input;
+      press_held_ = false;
+    }
     std::array<int, 5> ev{};
-    while (kv_take_event(ev.data()) != 0) {
+    while (!press_held_ && kv_take_event(ev.data()) != 0) {
       switch (ev[0]) {
         case kKeyDown: {
           const sdlhost::KeyOutcome out = sdlhost::KeyDownEvent(keyboard_, KeyEvent(ev[1], ev[2], ev[3], ev[4]));
@@ -169,7 +178,13 @@ class WebHost final : public pc::Host {
         case kMouseAt: input |= MouseAt(ev[1], ev[2]); break;
         case kButtons:
           if (mouse_driver_) {
-            pc::input::MouseButtons(static_cast<std::uint8_t>(ev[1] & 3));
+            const auto buttons = static_cast<std::uint8_t>(ev[1] & 3);
+            if ((buttons & ~buttons_) != 0) {
+              press_held_ = true;
+              press_hold_until_ns_ = NowNs() + 2 * pc::kFramePeriodNs;
+            }
+            buttons_ = buttons;
+            pc::input::MouseButtons(buttons);
             input = true;
           }
           break;
@@ -336,6 +351,9 @@ class WebHost final : public pc::Host {
   bool sound_;
   sdlhost::KeyboardInput keyboard_;
   int mouse_x_ = -1, mouse_y_ = -1;
+  std::uint8_t buttons_ = 0;
+  bool press_held_ = false;  // the events after a press wait a little
+  std::int64_t press_hold_until_ns_ = 0;
   int stage_w_ = 0, stage_h_ = 0;
   sdlhost::Rect viewport_;
 

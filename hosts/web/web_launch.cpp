@@ -1,5 +1,7 @@
 // The programs' common entry in the browser: the page's arguments, the browser host, the
 // machine, then the program. The issue is the folder the page loaded into /issue.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -51,6 +53,9 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
     return 2;
   }
+  // The browser's C library starts with a umask of 0777, so files the program saves would
+  // have no permissions at all; a login shell's usual mask instead.
+  ::umask(022);
   // The host lives until the page closes: the exit chain and Halt still use it.
   static std::unique_ptr<pc::Host> host;
   host = webhost::CreateWebHost(options);

@@ -11,7 +11,6 @@ var KV = (function () {
     queue: [],          // input events for the program, oldest first
     texts: [],          // the text of TEXT and SCRIPT events, in the same order
     wake: null,         // resumes the program's wait
-    waitTimer: 0,
     ptr: null,          // where the program keeps its screen (set by kvReady)
     settled: [],        // type() promises waiting for the program to wait for input
     files: {},          // issue file name -> mtime at load, to see what the program saved
@@ -34,7 +33,7 @@ var KV = (function () {
   function push(ev, text) {
     kv.queue.push(ev);
     if (text !== undefined) kv.texts.push(text);
-    if (kv.wake) { var w = kv.wake; kv.wake = null; clearTimeout(kv.waitTimer); w(); }
+    if (kv.wake) { var w = kv.wake; kv.wake = null; w(); }
   }
   kv.push = push;
 
@@ -133,11 +132,19 @@ var KV = (function () {
     return 1;
   };
   kv.takeText = function () { return kv.texts.shift() || ''; };
-  // Waits `ms` milliseconds or until an input event arrives, whichever is first.
-  kv.wait = function (ms, done) {
-    if (kv.queue.length) { done(); return; }
-    kv.wake = done;
-    kv.waitTimer = setTimeout(function () { if (kv.wake === done) { kv.wake = null; done(); } }, ms);
+  // Waits `ms` milliseconds or, with `wakeOnInput`, until an input event arrives.
+  kv.wait = function (ms, wakeOnInput, done) {
+    if (wakeOnInput && kv.queue.length) { done(); return; }
+    var finished = false, timer = 0;
+    function finish() {
+      if (finished) return;
+      finished = true;
+      clearTimeout(timer);
+      if (kv.wake === finish) kv.wake = null;
+      done();
+    }
+    timer = setTimeout(finish, ms);
+    if (wakeOnInput) kv.wake = finish;
   };
   kv.present = function (rgba, w, h) {
     if (canvas.width !== w || canvas.height !== h || !image) {
@@ -156,8 +163,8 @@ var KV = (function () {
     canvas.style.width = w + 'px'; canvas.style.height = h + 'px';
   };
   kv.stageSize = function () { return [stage.clientWidth, stage.clientHeight]; };
-  kv.ready = function (text, mode, mouse) {
-    kv.ptr = { text: text, mode: mode };
+  kv.ready = function (text, mode, dac, mouse) {
+    kv.ptr = { text: text, mode: mode, dac: dac };
     canvas.style.cursor = mouse ? 'none' : 'default';
     setStatus('');
     kv.resolveReady();
@@ -320,7 +327,8 @@ var KV = (function () {
       var t = st.mtime.getTime();
       if (kv.files[name] === t) return;
       kv.files[name] = t;
-      var bytes = FS.readFile('/issue/' + name);
+      var bytes;
+      try { bytes = FS.readFile('/issue/' + name); } catch (e) { return; }
       kv.saving = kv.saving.then(function () { return save(name, bytes); });
     });
   };
@@ -377,6 +385,8 @@ var KV = (function () {
       return HEAPU8.slice(kv.ptr.text, kv.ptr.text + 4000);
     },
     mode: function () { return kv.ptr ? HEAPU8[kv.ptr.mode] : null; },
+    // The VGA DAC: 256 entries of red, green and blue, 6 bits each (768 bytes).
+    dac: function () { return kv.ptr ? HEAPU8.slice(kv.ptr.dac, kv.ptr.dac + 768) : null; },
     // Headless script tokens, fed on the program's clock; resolves once the script is
     // used up and the program waits for input (or the program has ended).
     type: function (tokens) {

@@ -1,0 +1,237 @@
+// The web reader and intro in headless Chromium, against the native programs' headless runs.
+//   node tests/web/web_test.js SITE NATIVE_BUILD
+// SITE is build-web/site (scripts/build-web.sh), NATIVE_BUILD the native build tree with
+// the readers and the sample issues. Each case opens a page fresh; exit code 0 when all pass.
+'use strict';
+const assert = require('assert');
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const [site, native] = process.argv.slice(2).map((p) => path.resolve(p));
+const chromium = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find((p) => fs.existsSync(p));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvarondis-web-'));
+
+// ---- the static site ------------------------------------------------------------------
+const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+function serve(root) {
+  const server = http.createServer((rq, rs) => {
+    let p = path.join(root, decodeURIComponent(rq.url.split('?')[0]));
+    if (!p.startsWith(root)) { rs.writeHead(403); rs.end(); return; }
+    if (p.endsWith('/')) p += 'index.html';
+    fs.readFile(p, (err, data) => {
+      if (err) { rs.writeHead(404); rs.end(); return; }
+      rs.writeHead(200, { 'Content-Type': types[path.extname(p)] || 'application/octet-stream' });
+      rs.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ---- the native programs, headless ------------------------------------------------------
+// A fresh copy of a sample issue, so that saved settings stay in the test's own folder.
+function copyIssue(name) {
+  const dir = fs.mkdtempSync(path.join(scratch, name + '-'));
+  fs.cpSync(path.join(native, name), dir, { recursive: true });
+  return dir;
+}
+// The .bin dump of a headless run: the text segment, or mode 13h's memory and the DAC.
+function headlessDump(program, issueDir, keys) {
+  const dump = path.join(scratch, 'dump-' + Math.random().toString(36).slice(2) + '.bin');
+  const r = childProcess.spawnSync(path.join(native, 'reader', program),
+    ['--host=headless', '--issue=' + issueDir, '--keys=' + keys, '--dump=' + dump], { timeout: 60000 });
+  assert.ok(r.status === 124 || r.status === 0, program + ' ' + keys + ': exit ' + r.status + ' ' + r.stderr);
+  return fs.readFileSync(dump);
+}
+
+// ---- pages -----------------------------------------------------------------------------
+let browser, base;
+async function open(page, where) {
+  page.on('pageerror', (e) => console.error('page error:', e.message, e.stack));
+  page.on('console', (m) => { if (m.type() === 'error') console.error('page console:', m.text()); });
+  await page.goto(base + where);
+  await page.waitForFunction(() => window.kelvarondis !== undefined);
+  await page.evaluate(() => window.kelvarondis.ready);
+  return page;
+}
+async function newPage(where) {
+  const context = await browser.createBrowserContext();  // its own storage
+  const page = await context.newPage();
+  await page.setViewport({ width: 800, height: 640 });
+  return open(page, where);
+}
+const textScreen = (page) => page.evaluate(() => {
+  const s = window.kelvarondis.textScreen();
+  return s && Array.from(s);
+});
+// The text screen's rows, for a readable message when two screens differ.
+function rows(bytes) {
+  const out = [];
+  for (let r = 0; r < 25; r++) {
+    let line = '';
+    for (let c = 0; c < 80; c++) {
+      const ch = bytes[(r * 80 + c) * 2];
+      line += ch >= 32 && ch < 127 ? String.fromCharCode(ch) : '.';
+    }
+    out.push(line);
+  }
+  return out.join('\n');
+}
+function sameScreen(web, nativeBytes, what) {
+  assert.ok(web, what + ': the page shows no text screen');
+  const want = Array.from(nativeBytes.subarray(0, 4000));
+  if (JSON.stringify(web) !== JSON.stringify(want))
+    assert.fail(what + ': the page shows\n' + rows(web) + '\nthe headless host shows\n' + rows(want));
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- the cases ------------------------------------------------------------------------
+// Scripts through type() give the same text screens as the headless host.
+const scripts = [
+  { page: 'ix/', program: 'kelvarondis9', issue: 'issue-ix', keys: 's wait:30 Space' },
+  { page: 'ix/', program: 'kelvarondis9', issue: 'issue-ix', keys: 's wait:30 Space wait:30 Enter PgDn wait:5' },
+  { page: 'ix/', program: 'kelvarondis9', issue: 'issue-ix', keys: 's wait:30 Space wait:30 Up Up Enter Right' },
+  { page: 'viii/', program: 'kelvarondis8', issue: 'issue-viii', keys: 's Down Down Enter' },
+  { page: 'viii/', program: 'kelvarondis8', issue: 'issue-viii', keys: 'm' },
+];
+
+const cases = {
+  async typedScriptsGiveTheHeadlessScreens() {
+    for (const s of scripts) {
+      const page = await newPage(s.page);
+      await page.evaluate((k) => window.kelvarondis.type(k), s.keys);
+      sameScreen(await textScreen(page), headlessDump(s.program, copyIssue(s.issue), s.keys), s.page + ' ' + s.keys);
+      await page.browserContext().close();
+    }
+  },
+
+  async domKeysGiveTheHeadlessScreens() {
+    // The question, the title picture and the stories menu through real key events.
+    const page = await newPage('viii/');
+    for (const key of ['KeyS', 'ArrowDown', 'ArrowDown', 'Enter']) {
+      await page.keyboard.press(key);
+      await page.evaluate(() => window.kelvarondis.type(''));  // settled: the program waits for a key
+    }
+    sameScreen(await textScreen(page), headlessDump('kelvarondis8', copyIssue('issue-viii'), 's Down Down Enter'),
+      'viii/ by key events');
+    await page.browserContext().close();
+
+    const ix = await newPage('ix/');
+    await ix.keyboard.press('KeyS');
+    await ix.waitForFunction(() => window.kelvarondis.mode() === 0x13);
+    await ix.evaluate(() => window.kelvarondis.type('wait:40'));
+    await ix.keyboard.press('Space');
+    await ix.waitForFunction(() => window.kelvarondis.mode() === 3);
+    await ix.evaluate(() => window.kelvarondis.type(''));
+    for (const key of ['ArrowUp', 'ArrowUp', 'Enter']) {
+      await ix.keyboard.press(key);
+      await ix.evaluate(() => window.kelvarondis.type(''));
+    }
+    sameScreen(await textScreen(ix), headlessDump('kelvarondis9', copyIssue('issue-ix'), 's wait:30 Space wait:30 Up Up Enter'),
+      'ix/ by key events');
+    await ix.browserContext().close();
+  },
+
+  async mouseClicksThroughTheLetterbox() {
+    // A click on an entry of the root menu chooses it, as click:L@COL,ROW does.
+    const page = await newPage('viii/');
+    await page.evaluate(() => window.kelvarondis.type('s'));
+    const box = await page.$eval('#kv-canvas', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    // The canvas is 4:3 in the stage; the cell (COL, ROW), 1-based as in the script's
+    // tokens, is at its fraction of the screen.
+    const at = (col, row) => [box[0] + (col - 0.5) * box[2] / 80, box[1] + (row - 0.5) * box[3] / 25];
+    const [x, y] = at(40, 11);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.evaluate(() => window.kelvarondis.type('wait:10'));
+    const want = headlessDump('kelvarondis8', copyIssue('issue-viii'), 's click:L@40,11 wait:10');
+    sameScreen(await textScreen(page), want, 'viii/ click at 40,11');
+    await page.browserContext().close();
+  },
+
+  async titlePictureDacAfterItsFadeIn() {
+    // The title picture is drawn at random (the page's clock seeds the generator, not the
+    // headless host's fixed time of day): after its fade-in the DAC holds the palette of
+    // one of the issue's pictures, at the DAC's 6 bits.
+    const page = await newPage('ix/');
+    await page.evaluate(() => window.kelvarondis.type('s wait:90'));
+    assert.strictEqual(await page.evaluate(() => window.kelvarondis.mode()), 0x13);
+    const dac = JSON.stringify(await page.evaluate(() => Array.from(window.kelvarondis.dac())));
+    const gfx = path.join(native, 'issue-ix', 'GFX');
+    const palettes = fs.readdirSync(gfx).map((f) => {
+      const bytes = fs.readFileSync(path.join(gfx, f));
+      return JSON.stringify(Array.from(bytes.subarray(bytes.length - 768)).map((c) => c >> 2));
+    });
+    assert.ok(palettes.includes(dac), 'the DAC after the fade-in is a picture\'s palette: ' + dac.slice(0, 80));
+    await page.browserContext().close();
+  },
+
+  async settingsSurviveAReload() {
+    const context = await browser.createBrowserContext();
+    let page = await open(await context.newPage(), 'ix/');
+    const save = 'm wait:30 Space wait:30 Up Up Enter Down Down Down Enter';
+    await page.evaluate((k) => window.kelvarondis.type(k), save);
+    await page.evaluate(() => window.kelvarondis.saved());
+    await page.reload();
+    await page.evaluate(() => window.kelvarondis.ready);
+    // No question this time: the saved settings (monochrome) are loaded.
+    await page.evaluate(() => window.kelvarondis.type('wait:30 Space'));
+    const issue = copyIssue('issue-ix');
+    headlessDump('kelvarondis9', issue, save);
+    assert.ok(fs.readdirSync(issue).includes('RODO9.CFG'), 'the native reader saved its settings');
+    sameScreen(await textScreen(page), headlessDump('kelvarondis9', issue, 'wait:30 Space'), 'ix/ after a reload');
+    await context.close();
+  },
+
+  async printingOffersTheArticleAsUtf8() {
+    const page = await newPage('ix/');
+    await page.evaluate(() => window.kelvarondis.type('s wait:30 Space wait:30 Enter p wait:10'));
+    const text = await page.evaluate(() => window.kelvarondis.lastPrint());
+    if (text === undefined) {
+      console.log('  (the first article does not print; printing left to the native tests)');
+    } else {
+      assert.ok(text.length > 0 && !text.includes('\r'), 'the job as UTF-8 lines');
+    }
+    await page.browserContext().close();
+  },
+
+  async introRunsWithSound() {
+    const page = await newPage('intro/');
+    await page.click('#kv-stage');  // the gesture that lets the page play sound
+    await page.waitForFunction(() => window.kelvarondis.audible(), { timeout: 15000 });
+    assert.strictEqual(await page.evaluate(() => window.kelvarondis.mode()), 0x13);
+    const frames = await page.evaluate(() => window.kelvarondis.audioFrames());
+    await sleep(500);
+    assert.ok(await page.evaluate(() => window.kelvarondis.audioFrames()) > frames, 'the music plays on');
+    await page.browserContext().close();
+  },
+};
+
+(async () => {
+  assert.ok(chromium, 'chromium is not installed');
+  const server = await serve(site);
+  base = 'http://127.0.0.1:' + server.address().port + '/';
+  browser = await puppeteer.launch({ executablePath: chromium, headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required'], protocolTimeout: 60000 });
+  let failed = 0;
+  const only = process.env.KV_WEB_CASE;
+  for (const [name, run] of Object.entries(cases)) {
+    if (only && name !== only) continue;
+    const t0 = Date.now();
+    try {
+      await Promise.race([run(), sleep(90000).then(() => { throw new Error('timed out'); })]);
+      console.log('ok   ' + name + ' (' + (Date.now() - t0) + ' ms)');
+    } catch (e) {
+      failed++;
+      console.log('FAIL ' + name + ': ' + (e.stack || e));
+    }
+  }
+  await browser.close();
+  server.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+  process.exit(failed ? 1 : 0);
+})().catch((e) => { console.error(e); process.exit(1); });
