@@ -18,7 +18,7 @@ command -v emcc >/dev/null || { echo "build-web: emcc is missing (apt-get instal
 
 # The native tree: the generated fonts, the sample issues and the tool.
 cmake -S "$here" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$native" --parallel "$(nproc)" --target kelvarondis-tool kv_fonts kv_sample_issues
+cmake --build "$native" --parallel "$(nproc)" --target kelvarondis-tool kv_fonts kv_sample_issues kv_issue_ix_rows kv_issue_viii_rows
 
 # libxmp and zlib for the browser, from Debian's source packages of the versions the
 # native build uses, fetched by apt with its own lists under build-web/apt.
@@ -60,7 +60,7 @@ cmake --build "$web/cmake" --parallel "$(nproc)"
 rm -rf "$web/reader"
 mkdir -p "$web/reader"
 cp "$here/hosts/web/page/reader.html" "$web/reader/"
-for p in reader/kelvarondis9 reader/kelvarondis8 intro/kelvarondis-intro; do
+for p in reader/kelvarondis9 reader/kelvarondis8 reader/kelvarondis intro/kelvarondis-intro; do
   cp "$web/cmake/$p.js" "$web/cmake/$p.wasm" "$web/reader/"
 done
 

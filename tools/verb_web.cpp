@@ -1,7 +1,9 @@
-// web DIR OUT [--issue=ix|viii] [--intro] [--web-reader=DIR]: the issue as a folder for any
+// web [--issue=ix|viii] [--intro] [--web-reader=DIR] DIR OUT: the issue as a folder for any
 // static web host, read in the browser by the reader itself (the WebAssembly build): the
 // page, the program's .js and .wasm, and DIR's files under issue/, unchanged, which the
-// page fetches. --intro makes the intro's page instead.
+// page fetches. The issue is told as check tells it: issue IX's or VIII's reader, or for a
+// new issue with its own contents file the reader of any issue. --intro makes the intro's
+// page instead.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,29 +17,25 @@
 #include <vector>
 
 #include "issues/catalog.h"
+#include "platform/cwi2.h"
 #include "tools/issue_files.h"
+#include "tools/tool_io.h"
 #include "tools/verbs.h"
-
-#ifndef KV_WEB_READER_BUILD
-#define KV_WEB_READER_BUILD ""
-#endif
 
 namespace tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "Usage: kelvarondis-tool web DIR OUT [--issue=ix|viii] [--intro] [--web-reader=DIR]\n";
 // An issue is a floppy's worth of files; far more is not an issue directory.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 constexpr std::uintmax_t kMaxTotalBytes = 512u << 20;
 constexpr std::size_t kMaxFiles = 10000;
 
-void Complain(const std::string& what) { std::fprintf(stderr, "kelvarondis-tool: web: %s\n", what.c_str()); }
+void Complain(const std::string& what) { Say("", what); }
 
-// The prebuilt web reader: --web-reader, else share/kelvarondis/web beside the installed
-// tool, else the source tree's build-web/reader.
+// The prebuilt web reader: --web-reader, else share/kelvarondis/web beside the tool's
+// folder (installed; in the build tree a link to build-web/reader).
 std::string FindWebReader(const std::string& given) {
   if (!given.empty()) return given;
   std::error_code ec;
@@ -46,41 +44,15 @@ std::string FindWebReader(const std::string& given) {
     const fs::path installed = exe.parent_path().parent_path() / "share" / "kelvarondis" / "web";
     if (fs::is_directory(installed, ec)) return installed.string();
   }
-  return KV_WEB_READER_BUILD;
+  return "";
 }
 
-// The bytes of a regular file, opened without following a link and without blocking.
+// The bytes of a regular file, opened without blocking, at most 64 MiB.
 bool ReadRegular(const fs::path& path, std::string& out, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = path.string() + ": " + std::strerror(errno);
+  if (!ReadInput(path.string(), kMaxFileBytes, out, error)) {
+    error = path.string() + ": " + error;
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
-    ::close(fd);
-    error = path.string() + ": not a plain file of at most 64 MiB";
-    return false;
-  }
-  out.clear();
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = path.string() + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > kMaxFileBytes) {
-      ::close(fd);
-      error = path.string() + ": more than 64 MiB";
-      return false;
-    }
-  }
-  ::close(fd);
   return true;
 }
 
@@ -213,10 +185,10 @@ int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, c
   if (!ReadRegular(reader / "reader.html", html_template, error)) {
     Complain("no web reader in " + reader.string() + " (" + error +
              "); build it with scripts/build-web.sh, or name it with --web-reader=DIR");
-    return 1;
+    return kExitFailed;
   }
   Listing listing;
-  if (!ListIssue(dir, listing)) return 1;
+  if (!ListIssue(dir, listing)) return kExitFailed;
 
   // Made beside OUT under a new name, then renamed: OUT is whole or not there at all.
   std::error_code ec;
@@ -228,18 +200,18 @@ int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, c
     if (::mkdir(tmp.c_str(), 0755) == 0) break;
     if (errno != EEXIST) {
       Complain("cannot create " + tmp.string() + ": " + std::strerror(errno));
-      return 1;
+      return kExitFailed;
     }
     tmp.clear();
   }
   if (tmp.empty()) {
     Complain("cannot create a folder beside " + out.string());
-    return 1;
+    return kExitFailed;
   }
   auto fail = [&](const std::string& what) {
     Complain(what);
     fs::remove_all(tmp, ec);
-    return 1;
+    return kExitFailed;
   };
   for (const char* ext : {".js", ".wasm"}) {
     const std::string name = page.program + ext;
@@ -273,54 +245,38 @@ int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, c
   }
   if (::rename(tmp.c_str(), out.c_str()) != 0) return fail("cannot create " + out.string() + ": " + std::strerror(errno));
   std::printf("%s: %zu files of the issue, %s\n", out.string().c_str(), listing.files.size(), page.program.c_str());
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace
 
 int VerbWeb(const Args& arguments) {
-  Args args = arguments;
-  issues::IssueId id;
-  std::string error;
-  if (!TakeIssueOption(args, id, error)) {
-    std::fprintf(stderr, "kelvarondis-tool: web: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
-  bool intro = false;
-  std::string reader;
-  Args rest;
-  for (const std::string& a : args) {
-    if (a == "--intro") intro = true;
-    else if (a.rfind("--web-reader=", 0) == 0) reader = a.substr(13);
-    else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kelvarondis-tool: web: unknown option %s\n%s", a.c_str(), kUsage);
-      return 2;
-    } else rest.push_back(a);
-  }
-  if (rest.size() != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  Arguments args = SplitArguments(arguments);
+  std::string issue_option, reader;
+  args.TakeValue("--issue", issue_option);
+  args.TakeValue("--web-reader", reader);
+  const bool intro = args.TakeFlag("--intro");
+  if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
+  if (args.operands.size() != 2) return UsageError("an issue directory and an output folder are needed");
+  const fs::path dir = args.operands[0];
   std::error_code ec;
-  const fs::path dir = rest[0];
-  if (!fs::is_directory(dir, ec)) {
-    std::fprintf(stderr, "kelvarondis-tool: web: %s is not a directory\n", rest[0].c_str());
-    return 2;
-  }
+  if (!fs::is_directory(dir, ec)) return UsageError(dir.string() + " is not a directory");
+  IssueChoice choice;
+  std::string error;
+  if (!ChooseIssue(dir.string(), issue_option, choice, error)) return UsageError(error);
+  if (!choice.contents_error.empty()) return Fail(choice.contents_path, choice.contents_error);
   reader = FindWebReader(reader);
-  if (reader.empty()) {
-    Complain("no web reader: build it with scripts/build-web.sh, or name it with --web-reader=DIR");
-    return 1;
-  }
+  if (reader.empty()) return Fail("", "no web reader: build it with scripts/build-web.sh, or name it with --web-reader=DIR");
   Page page;
   if (intro) page = {"kelvarondis-intro", "Kelvarondis IX intro"};
-  else if (id == issues::IssueId::Viii) page = {"kelvarondis8", "Kelvarondis VIII"};
+  else if (choice.contents) page = {"kelvarondis", cwi2::ToUtf8(choice.contents->catalog.name)};
+  else if (choice.id == issues::IssueId::Viii) page = {"kelvarondis8", "Kelvarondis VIII"};
   else page = {"kelvarondis9", "Kelvarondis IX"};
   // The browser keeps this issue's saved settings under the issue folder's own name.
   fs::path whole = fs::absolute(dir, ec).lexically_normal();
   if (whole.filename().empty()) whole = whole.parent_path();
   const std::string key = whole.filename().string() + (intro ? "|intro" : "");
-  return MakeSite(dir, rest[1], reader, page, key.empty() ? page.program : key);
+  return MakeSite(dir, args.operands[1], reader, page, key.empty() ? page.program : key);
 }
 
 }  // namespace tool

@@ -33,7 +33,7 @@ int VerbPcx(const Args& args);     // pcx IN.png OUT.PCX
 int VerbPng(const Args& args);     // png IN.PCX OUT.png
 int VerbCheck(const Args& args);   // check DIR [--issue=ix|viii]
 int VerbExport(const Args& args);  // export DIR OUT [--issue=ix|viii]
-int VerbWeb(const Args& args);     // web DIR OUT [--issue=ix|viii] [--intro] (verb_web.cpp)
+int VerbWeb(const Args& args);     // web [--issue=ix|viii] [--intro] DIR OUT (verb_web.cpp)
 int VerbNew(const Args& args);     // new SRC (verb_new.cpp)
 int VerbBuild(const Args& args);   // build SRC OUT [--root=DIR] (verb_build.cpp)
 

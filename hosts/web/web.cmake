@@ -20,15 +20,9 @@ foreach(lib XMP:libxmp ZLIB:libz)
   set_target_properties(PkgConfig::${name} PROPERTIES IMPORTED_LOCATION ${KV_WEB_LIBS}/lib/${file}.a
     INTERFACE_INCLUDE_DIRECTORIES ${KV_WEB_LIBS}/include)
 endforeach()
-# Only the tool's issue sources read issue.toml; the browser needs no toml++.
-add_library(PkgConfig::TOMLPLUSPLUS INTERFACE IMPORTED)
 
 macro(kv_web_platform)
   # xmp.h includes emscripten.h inside its extern "C" block, where the C++ templates of
   # em_asm.h cannot be: including it first leaves that include empty.
   target_compile_options(kv_platform PRIVATE -include emscripten.h)
-endmacro()
-
-macro(kv_web_programs)
-  set_target_properties(kv_issue_source PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endmacro()

@@ -81,7 +81,7 @@ class WebHost final : public pc::Host {
 
   void Poll() override {
     Started();
-    PumpEvents();
+    PumpEvents(true);
     PresentIfDue();
     FeedAudio();
   }
@@ -90,7 +90,7 @@ class WebHost final : public pc::Host {
     Started();
     const bool for_input = reason == pc::WaitReason::Input;
     for (;;) {
-      const bool input = PumpEvents();
+      const bool input = PumpEvents(for_input);
       PresentIfDue();
       FeedAudio();
       if (for_input && input) return;
@@ -152,8 +152,8 @@ class WebHost final : public pc::Host {
   }
 
   // Delivers the page's events and the script's due ones; true when the machine saw input.
-  bool PumpEvents() {
-    bool input = DeliverScript();
+  bool PumpEvents(bool for_input) {
+    bool input = DeliverScript(for_input);
     // A button press shows for two frames before the events after it (its release, say)
     // are taken, so that every pass of a polling loop sees it, as in the window.
     if (press_held_) {
@@ -238,30 +238,51 @@ class WebHost final : public pc::Host {
     script_settled_ = false;
   }
 
-  static bool KeyWaiting() {
+  // Keys typed that the program has not read yet: still in the BIOS buffer, unless the
+  // program looks at the keyboard port (the intro) and has read it since the last key.
+  // Notes the frame in which the last of them was read.
+  bool UnreadKeys() {
     const pc::Keyboard& k = pc::Machine().keyboard;
-    return k.count > 0 || k.pending_scan;
+    if (!port_seen_ && !k.port60_fresh) port_seen_ = true;
+    const bool unread = (k.count > 0 || k.pending_scan) && !port_seen_;
+    if (unread) {
+      unread_ = true;
+    } else if (unread_) {
+      unread_ = false;
+      keys_read_frame_ = NowNs() / pc::kFramePeriodNs;
+    }
+    return unread;
   }
 
-  // A key is typed once the program has read the one before it, but held back no longer
-  // than the headless host holds it.
-  bool HeldBack(std::int64_t now) const {
-    if (next_ >= events_.size() || events_[next_].kind != headless::ScriptEvent::Kind::KeyDown) return false;
-    if (!KeyWaiting()) return false;
-    return now - events_[next_].time_ns < headless::kKeyHoldBackFrames * pc::kFramePeriodNs;
+  // The headless host's type-ahead rules: a key is typed when it is due while the buffer
+  // has room; mouse input waits until the program has read every key before it and looks
+  // for input again in a later frame than the one that read the last key.
+  bool Blocked(const headless::ScriptEvent& e, bool for_input, std::int64_t start_frame) {
+    using Kind = headless::ScriptEvent::Kind;
+    switch (e.kind) {
+      case Kind::KeyDown: return UnreadKeys() && pc::Machine().keyboard.count >= pc::kKeyBufferSize;
+      case Kind::MouseMove:
+      case Kind::MouseButtons: return !for_input || UnreadKeys() || start_frame <= keys_read_frame_;
+      default: return false;
+    }
   }
 
-  bool DeliverScript() {
+  bool DeliverScript(bool for_input) {
     bool input = false;
     const std::int64_t now = NowNs();
-    while (next_ < events_.size() && events_[next_].time_ns <= now && !HeldBack(now)) {
+    const std::int64_t frame = now / pc::kFramePeriodNs;
+    while (next_ < events_.size() && events_[next_].time_ns <= now && !Blocked(events_[next_], for_input, frame)) {
       const std::int64_t late = now - events_[next_].time_ns;
       for (std::size_t i = next_; i < events_.size(); ++i) events_[i].time_ns += late;
       script_end_ns_ += late;
       const headless::ScriptEvent e = events_[next_++];
       using Kind = headless::ScriptEvent::Kind;
       switch (e.kind) {
-        case Kind::KeyDown: pc::input::KeyDown(e.key); input = true; break;
+        case Kind::KeyDown:
+          pc::input::KeyDown(e.key);
+          port_seen_ = false;
+          input = true;
+          break;
         case Kind::KeyUp: pc::input::KeyUp(e.key.make); input = true; break;
         case Kind::CtrlBreak: input = true; pc::input::CtrlBreak(); break;
         case Kind::MouseMove: pc::input::MouseMoveTo(e.x, e.y); input = true; break;
@@ -277,7 +298,7 @@ class WebHost final : public pc::Host {
   void CheckSettled(std::int64_t now, bool for_input) {
     if (script_settled_ || next_ < events_.size()) return;
     const std::int64_t end = script_end_ns_ + kSettleFrames * pc::kFramePeriodNs;
-    const bool waits = for_input && !KeyWaiting();
+    const bool waits = for_input && !UnreadKeys() && now / pc::kFramePeriodNs > keys_read_frame_;
     if (now < end || (!waits && now < end + 4 * kSettleFrames * pc::kFramePeriodNs)) return;
     script_settled_ = true;
     for (; settles_owed_ > 0; --settles_owed_) kv_settle();
@@ -371,6 +392,9 @@ class WebHost final : public pc::Host {
   std::size_t next_ = 0;
   std::int64_t script_end_ns_ = 0;
   bool script_settled_ = true;
+  bool port_seen_ = true;   // the program read the keyboard port since the last key typed
+  bool unread_ = false;
+  std::int64_t keys_read_frame_ = -1;  // the frame in which the last typed key was read
   int settles_owed_ = 0;
 };
 
@@ -379,5 +403,7 @@ class WebHost final : public pc::Host {
 std::unique_ptr<pc::Host> CreateWebHost(const launch::Options& options) {
   return std::make_unique<WebHost>(options);
 }
+
+void EndedEarly(int exit_code) { kv_ended(exit_code); }
 
 }  // namespace webhost

@@ -12,5 +12,7 @@
 namespace webhost {
 
 std::unique_ptr<pc::Host> CreateWebHost(const launch::Options& options);
+// The program ended before it ran (the page's options were wrong): the page says so.
+void EndedEarly(int exit_code);
 
 }  // namespace webhost

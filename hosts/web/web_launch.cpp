@@ -1,5 +1,6 @@
-// The programs' common entry in the browser: the page's arguments, the browser host, the
-// machine, then the program. The issue is the folder the page loaded into /issue.
+// The programs' common entry in the browser: the page's options, the browser host, the
+// machine, then the program. The issue is the folder the page loaded into /issue; a print
+// job goes to the page (the host's PrintJob), which offers it as a UTF-8 text file.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -14,45 +15,20 @@
 
 namespace launch {
 
-namespace {
-
-// The page passes the options a user may choose there (adapter, mouse, sound) and the
-// program's DOS arguments; anything else is the page's mistake and is named.
-bool ParseWebOptions(const std::vector<std::string>& args, const ProgramInfo& info, Options& out,
-                     std::string& error) {
-  out = Options{};
-  out.machine.program_name = info.dos_name;
-  out.machine.issue_dir = "/issue";
-  out.machine.printer = "lp";  // a print job is the page's: it offers the text as a file
-  out.host = "web";
-  for (const std::string& arg : args) {
-    if (arg.rfind("--", 0) != 0) {
-      if (info.takes_dos_args) out.machine.args.push_back(arg);
-      continue;
-    }
-    if (arg == "--adapter=colour" || arg == "--adapter=color") out.machine.adapter = pc::Adapter::Colour;
-    else if (arg == "--adapter=mono") out.machine.adapter = pc::Adapter::Mono;
-    else if (arg == "--adapter=both") out.machine.adapter = pc::Adapter::Both;
-    else if (arg == "--no-mouse") out.machine.mouse_installed = false;
-    else if (arg == "--no-sound") out.machine.sound = false;
-    else {
-      error = "unknown option " + arg;
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The issue is the page's folder, printing the page's; then the page's own options
+  // (its settings, and the address's ?adapter=mono&no-sound and the like).
+  std::vector<std::string> args{"--issue=/issue"};
+  if ((info.program & kReaderProgram) != 0) args.push_back("--printer=lp");
+  args.insert(args.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
   Options options;
   std::string error;
-  if (!ParseWebOptions(args, info, options, error)) {
-    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+  if (!ParseOptions(args, info, options, error)) {
+    pc::UserMessage(error);
+    webhost::EndedEarly(2);
     return 2;
   }
+  options.host = "web";
   // The browser's C library starts with a umask of 0777, so files the program saves would
   // have no permissions at all; a login shell's usual mask instead.
   ::umask(022);

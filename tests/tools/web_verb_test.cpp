@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "issues/contents.h"
+#include "platform/cwi2.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/tool_tree.h"
 
@@ -45,7 +47,7 @@ Scene MakeScene(const std::string& scratch, const std::string& sample = "issue-i
   kvtest::WriteFile(dir + "/reader.html",
                     "<title>@TITLE@</title><script>window.KELVARONDIS = @CONFIG@;</script>"
                     "<script src=\"@PROGRAM@.js\"></script>");
-  for (const char* p : {"kelvarondis9", "kelvarondis8", "kelvarondis-intro"})
+  for (const char* p : {"kelvarondis9", "kelvarondis8", "kelvarondis", "kelvarondis-intro"})
     for (const char* ext : {".js", ".wasm"}) kvtest::WriteFile(dir + "/" + p + ext, std::string(p) + ext);
   return s;
 }
@@ -96,6 +98,26 @@ TEST(ToolWeb, TheSiteHoldsTheReaderThePageAndEveryFileOfTheIssue) {
     EXPECT_GT(files, 10);
     EXPECT_FALSE(fs::exists(out + "/reader.html"));
   }
+}
+
+// An issue made with the tool, with a contents file of its own: the reader of any issue.
+TEST(ToolWeb, ANewIssueGetsTheReaderOfAnyIssue) {
+  const Scene scene = MakeScene("web-new");
+  const std::string toc = scene.issue + "/TARTALOM.TOC";
+  const std::string bytes = kvtest::ReadFile(toc);
+  issues::ContentsResult read =
+      issues::ReadContents({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  ASSERT_TRUE(read.contents) << read.error;
+  read.contents->name = *cwi2::FromUtf8("Próbaszám");
+  const std::vector<std::uint8_t> written = issues::WriteContents(*read.contents);
+  kvtest::WriteFile(toc, std::string(written.begin(), written.end()));
+  const std::string out = scene.dir + "/site";
+  const auto r = Web({scene.issue, out, "--web-reader=" + scene.reader});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(kvtest::ReadFile(out + "/kelvarondis.wasm"), "kelvarondis.wasm");
+  const std::string index = kvtest::ReadFile(out + "/index.html");
+  EXPECT_TRUE(Contains(index, "<title>Próbaszám</title>")) << index.substr(0, 200);
+  EXPECT_TRUE(Contains(index, "<script src=\"kelvarondis.js\">"));
 }
 
 TEST(ToolWeb, NamesThatCouldEndThePageScriptAreEscapedAndLinksAreLeftOut) {
@@ -156,8 +178,8 @@ TEST(ToolWeb, UsageAndAMissingReader) {
     int exit_code;
     const char* message;
   } cases[] = {
-      {{}, 2, "Usage: kelvarondis-tool web DIR OUT"},
-      {{issue}, 2, "Usage: kelvarondis-tool web DIR OUT"},
+      {{}, 2, "Usage: kelvarondis-tool web"},
+      {{issue}, 2, "an issue directory and an output folder are needed"},
       {{issue, out, "--issue=x"}, 2, "--issue must be ix or viii"},
       {{issue, out, "--frobnicate"}, 2, "unknown option --frobnicate"},
       {{issue + "/DAT/BEVEZ.DAT", out}, 2, "is not a directory"},

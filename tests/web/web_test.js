@@ -93,7 +93,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const scripts = [
   { page: 'ix/', program: 'kelvarondis9', issue: 'issue-ix', keys: 's wait:30 Space' },
   { page: 'ix/', program: 'kelvarondis9', issue: 'issue-ix', keys: 's wait:30 Space wait:30 Enter PgDn wait:5' },
-  { page: 'ix/', program: 'kelvarondis9', issue: 'issue-ix', keys: 's wait:30 Space wait:30 Up Up Enter Right' },
+  { page: 'ix/', program: 'kelvarondis9', issue: 'issue-ix', keys: 's wait:30 Space wait:30 Up Up Enter' },
+  { page: 'ix/', program: 'kelvarondis9', issue: 'issue-ix', keys: 's wait:30 Space wait:30 Down Enter End wait:5' },
   { page: 'viii/', program: 'kelvarondis8', issue: 'issue-viii', keys: 's Down Down Enter' },
   { page: 'viii/', program: 'kelvarondis8', issue: 'issue-viii', keys: 'm' },
 ];
@@ -153,6 +154,28 @@ const cases = {
     await page.browserContext().close();
   },
 
+  async theReaderOfAnyIssueReadsTheContentsFile() {
+    // The sample issue IX's page with the reader of any issue, as the tool makes it for an
+    // issue with a contents file of its own: the same screens as that reader headless.
+    const dir = path.join(site, 'any-' + process.pid);
+    fs.cpSync(path.join(site, 'ix'), dir, { recursive: true });
+    for (const ext of ['.js', '.wasm']) {
+      fs.rmSync(path.join(dir, 'kelvarondis9' + ext));
+      fs.copyFileSync(path.join(site, '..', 'reader', 'kelvarondis' + ext), path.join(dir, 'kelvarondis' + ext));
+    }
+    const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+    fs.writeFileSync(path.join(dir, 'index.html'), html.split('kelvarondis9').join('kelvarondis'));
+    try {
+      const page = await newPage(path.basename(dir) + '/');
+      const keys = 's wait:30 Space wait:30 Down Enter';
+      await page.evaluate((k) => window.kelvarondis.type(k), keys);
+      sameScreen(await textScreen(page), headlessDump('kelvarondis', copyIssue('issue-ix'), keys), 'the reader of any issue');
+      await page.browserContext().close();
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  },
+
   async titlePictureDacAfterItsFadeIn() {
     // The title picture is drawn at random (the page's clock seeds the generator, not the
     // headless host's fixed time of day): after its fade-in the DAC holds the palette of
@@ -188,14 +211,24 @@ const cases = {
   },
 
   async printingOffersTheArticleAsUtf8() {
+    // P in the first article: the page offers the job as UTF-8 text; its lines are the
+    // native printer's (raw CWI-2 with CR LF there).
+    const keys = 's wait:30 Space wait:30 Enter p wait:10';
     const page = await newPage('ix/');
-    await page.evaluate(() => window.kelvarondis.type('s wait:30 Space wait:30 Enter p wait:10'));
+    await page.evaluate((k) => window.kelvarondis.type(k), keys);
     const text = await page.evaluate(() => window.kelvarondis.lastPrint());
-    if (text === undefined) {
-      console.log('  (the first article does not print; printing left to the native tests)');
-    } else {
-      assert.ok(text.length > 0 && !text.includes('\r'), 'the job as UTF-8 lines');
-    }
+    assert.ok(typeof text === 'string' && text.length > 0, 'a print job');
+    assert.ok(!text.includes('\r'), 'lines end in LF');
+    const printer = path.join(scratch, 'printer.raw');
+    const r = childProcess.spawnSync(path.join(native, 'reader', 'kelvarondis9'), ['--host=headless',
+      '--issue=' + copyIssue('issue-ix'), '--printer=' + printer, '--keys=' + keys], { timeout: 60000 });
+    assert.ok(r.status === 124 || r.status === 0, 'the native print run: ' + r.status);
+    // Line by line, the ASCII characters alike (the rest are CWI-2 there, UTF-8 here).
+    const plain = (l) => l.replace(/[^\x20-\x7e]/g, '');
+    const lines = fs.readFileSync(printer).toString('latin1').split('\r\n').map(plain);
+    const webLines = text.split('\n').map(plain);
+    assert.deepStrictEqual(webLines, lines, 'the page\'s job and the native one');
+    assert.ok(text.includes('Kelvarondis'), 'the article\'s text');
     await page.browserContext().close();
   },
 

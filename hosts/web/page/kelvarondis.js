@@ -175,8 +175,9 @@ var KV = (function () {
   };
   kv.ended = function (code) {
     kv.exitCode = code;
+    kv.resolveReady();
     if (kv.audio) kv.audio.stop();
-    setStatus(code === 0 ? 'A program véget ért.' : 'A program véget ért (' + code + ').');
+    if (code === 0 || !(status && status.textContent)) setStatus(code === 0 ? 'A program véget ért.' : 'A program véget ért (' + code + ').');
     if (overlay) {
       overlay.textContent = 'Újrakezdés: kattints ide';
       overlay.hidden = false;
@@ -409,7 +410,12 @@ var KV = (function () {
   var shot = document.getElementById('kv-screenshot');
   if (shot) shot.addEventListener('click', function () { screenshot(); stage.focus(); });
 
-  Module.arguments = config.args || [];
+  // The page's options, then the address's: ?adapter=mono&no-sound is --adapter=mono --no-sound.
+  var args = (config.args || []).slice();
+  new URLSearchParams(location.search).forEach(function (value, key) {
+    if (/^[a-z][a-z-]*$/.test(key)) args.push('--' + key + (value ? '=' + value : ''));
+  });
+  Module.arguments = args;
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     addRunDependency('kv-issue');
@@ -419,6 +425,6 @@ var KV = (function () {
     });
   });
   Module.print = function (t) { console.log(t); };
-  Module.printErr = function (t) { console.warn(t); };
+  Module.printErr = function (t) { console.warn(t); setStatus(t); };
   return kv;
 })();
