@@ -35,12 +35,16 @@ std::string BuildDir() {
 // The terminal: 80x25 cells of 10x20 pixels.
 constexpr int kCols = 80, kRows = 25, kCellW = 10, kCellH = 20;
 
-// The issue IX reader on the terminal, with the given --graphics option.
+// The issue IX reader (or the intro) on the terminal, with the given --graphics option.
 class Terminal : public kvtest::PtyProgram {
  public:
-  Terminal(const std::string& issue, const std::string& graphics_option)
-      : PtyProgram(BuildDir() + "/reader/kelvarondis9", {"--host=tty", "--issue=" + issue, graphics_option, "s"},
-                   {{"TERM", "xterm-256color"}, {"TMUX", ""}, {"COLORTERM", "truecolor"}}, kCols, kRows) {}
+  Terminal(const std::string& issue, const std::string& graphics_option, bool intro = false)
+      : PtyProgram(BuildDir() + (intro ? "/intro/kelvarondis-intro" : "/reader/kelvarondis9"),
+                   intro ? std::vector<std::string>{"--host=tty", "--issue=" + issue, graphics_option}
+                         : std::vector<std::string>{"--host=tty", "--issue=" + issue, graphics_option, "s"},
+                   {{"TERM", "xterm-256color"}, {"TMUX", ""}, {"COLORTERM", "truecolor"}, {"SDL_AUDIODRIVER", "disk"},
+                    {"SDL_DISKAUDIOFILE", "/dev/null"}},
+                   kCols, kRows) {}
 };
 
 // The terminal's pixels, 0xRRGGBB.
@@ -228,10 +232,11 @@ Png ReadPng(const std::string& path) {
 }
 
 // How many pixels of `canvas` in the rectangle differ (by more than `tolerance` in a
-// component) from `png` scaled to the rectangle by nearest neighbour.
-int Mismatches(const Canvas& canvas, const Png& png, int x0, int y0, int w, int h, int tolerance) {
+// component) from `png` scaled to the rectangle by nearest neighbour; only its first
+// `rows` rows when that is given.
+int Mismatches(const Canvas& canvas, const Png& png, int x0, int y0, int w, int h, int tolerance, int rows = -1) {
   int bad = 0;
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < (rows < 0 ? h : rows); ++y)
     for (int x = 0; x < w; ++x) {
       const int sx = static_cast<int>(static_cast<long long>(x) * png.width / w);
       const int sy = static_cast<int>(static_cast<long long>(y) * png.height / h);
@@ -334,6 +339,47 @@ TEST_F(TerminalGraphics, HalfBlocksWithoutAnAnswerOrWhenAsked) {
     t.ReadUntilQuiet(300);
     EXPECT_EQ(t.output().find("\x1bP"), std::string::npos) << c.option;
     EXPECT_EQ(t.output().find("\x1b_Ga=T"), std::string::npos) << c.option;
+  }
+}
+
+// The intro: its picture once, then only the band of its scroller (rows 182-199 of 200)
+// again and again, in both protocols; above the band the canvas stays the headless picture.
+TEST_F(TerminalGraphics, IntroSendsItsScrollerAsABand) {
+  const std::string png = dir_ + "/intro.png";
+  const kvtest::ProgramResult h = kvtest::RunProgram(
+      "intro/kelvarondis-intro", {"--host=headless", "--issue=" + issue_, "--keys=wait:200", "--dump=" + png});
+  ASSERT_EQ(h.exit_code, 124) << h.err;
+  const Png intro = ReadPng(png);
+  ASSERT_EQ(intro.width, 320);
+  struct Case {
+    const char* option;
+    std::string answer;
+    int x, width, height;  // the picture's place, as in the tests above
+    const char* band_start;  // how a band image begins
+  };
+  const Case cases[] = {
+      {"--graphics=sixel", std::string(kCellSize) + "\x1b[?62;4;22c", 80, 640, 480, "\x1bP0;1;0q\"1;1;640;"},
+      {"--graphics=kitty", std::string("\x1b_Gi=31;OK\x1b\\") + kCellSize + "\x1b[?62;22c", 67, 666, 499,
+       "\x1b_Ga=T,f=24,o=z,s=666,v="},
+  };
+  for (const Case& c : cases) {
+    Terminal t(issue_, c.option, true);
+    ASSERT_TRUE(t.started());
+    Answer(t, c.answer);
+    t.ReadFor(1500);
+    const Replay r = ReplayOutput(t.output());
+    EXPECT_FALSE(r.torn) << c.option;
+    // Many images, nearly all of them bands: less than a fifth of the picture's rows.
+    int bands = 0;
+    for (std::size_t at = t.output().find(c.band_start); at != std::string::npos;
+         at = t.output().find(c.band_start, at + 1)) {
+      std::size_t p = at + std::string(c.band_start).size();
+      if (Number(t.output(), p) * 5 < c.height) ++bands;
+    }
+    EXPECT_GT(bands, 20) << c.option;
+    // Above the band: the picture, as the headless host shows it.
+    const int above = 176 * c.height / 200;
+    EXPECT_EQ(Mismatches(r.canvas, intro, c.x, 0, c.width, c.height, c.x == 80 ? 3 : 0, above), 0) << c.option;
   }
 }
 

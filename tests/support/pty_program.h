@@ -72,6 +72,16 @@ class PtyProgram {
     }
   }
 
+  // Reads whatever comes for `ms` milliseconds.
+  void ReadFor(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return;
+      ReadSome(static_cast<int>(left.count()));
+    }
+  }
+
   // Waits for the program to end; its exit code, or -1.
   int Exit() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -1,6 +1,8 @@
 // Real pixels: which protocol a terminal gets, and where the picture goes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "hosts/tty/tty_pixels.h"
 
 namespace ttyhost {
@@ -95,6 +97,30 @@ TEST(Pictures, ScaledByNearestNeighbourAndChangedRows) {
   other.palette[3] = 1;
   ASSERT_TRUE(ChangedRows(big, other, first, last));
   EXPECT_EQ(first * 10 + last, 2);
+}
+
+// The CGA's 640x200: even lines from B800h, odd ones 2000h on, bit 7 leftmost, 1 white;
+// mode 13h through the DAC; no picture in a text mode.
+TEST(Pictures, CapturedFromTheGraphicsModes) {
+  auto m = std::make_unique<pc::MachineState>();
+  m->video.mode = pc::kModeCga640;
+  m->mem.b800[0] = 0x80;           // line 0, dot 0
+  m->mem.b800[0x2000 + 1] = 0x01;  // line 1, dot 15
+  IndexedPicture p;
+  ASSERT_TRUE(CapturePicture(*m, p));
+  ASSERT_EQ(p.width * 1000 + p.height, 640200);
+  EXPECT_EQ(p.pixels[0], 1);
+  EXPECT_EQ(p.pixels[1], 0);
+  EXPECT_EQ(p.pixels[640 + 15], 1);
+  EXPECT_EQ(p.palette[1], 0xFFFFFFu);
+  m->video.mode = pc::kModeVga320;
+  m->mem.a000[320 * 5 + 7] = 9;
+  m->dac.rgb[9 * 3] = 63;
+  ASSERT_TRUE(CapturePicture(*m, p));
+  EXPECT_EQ(p.pixels[320 * 5 + 7], 9);
+  EXPECT_EQ(p.palette[9], 0xFF0000u);
+  m->video.mode = pc::kModeText80;
+  EXPECT_FALSE(CapturePicture(*m, p));
 }
 
 }  // namespace
