@@ -444,4 +444,28 @@ TEST(ToolExportBrowser, PicturesPhoneWidthAndSearch) {
       << word << " typed as " << typed;
 }
 
+// An article with an attached picture (made with new and build): the picture's 640 x 500
+// one-bit pixels are shown as the 640 x 200 mode of the 4:3 screen shows them, each 2.4
+// times as tall as wide.
+TEST(ToolExportBrowser, AttachedPictureInTheShapeOfItsMode) {
+  const std::string chromium = FindChromium();
+  ASSERT_FALSE(chromium.empty()) << "chromium is in deps/apt-packages.txt";
+  const std::string scratch = kvtest::ScratchDir("export-attached");
+  const std::string src = scratch + "/src", issue = scratch + "/issue", out = scratch + "/site";
+  ASSERT_EQ(kvtest::RunProgram(kTool, {"new", src}).exit_code, 0);
+  std::string toml = kvtest::ReadFile(src + "/issue.toml");
+  toml += "\n[[entry]]\nindex = 30\nmenu = 1\nkind = \"article-with-picture\"\ntitle = \"K\xC3\xA9ppel\"\n"
+          "target = 'DAT\\LAP'\nsource = \"texts/bekosz.txt\"\npicture_source = \"pictures/alkony.png\"\n";
+  kvtest::WriteFile(src + "/issue.toml", toml);
+  const auto built = kvtest::RunProgram(kTool, {"build", src, issue});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  const auto r = Export(issue, out);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/articles/lap.html"), "<img class=\"attached\" src=\"lap-picture.png\""));
+  EXPECT_EQ(Measure(chromium, scratch, out + "/articles/lap.html", 800,
+                    "var r = d.querySelector('img.attached').getBoundingClientRect();"
+                    "return Math.round(r.width) + 'x' + Math.round(r.height);"),
+            "640x1200");
+}
+
 }  // namespace
