@@ -191,4 +191,23 @@ TEST(ToolHostile, ExportReplacesLinksPlantedInItsOutput) {
   EXPECT_TRUE(fs::exists(site + "/pictures/gfx4.png"));
 }
 
+// export on a full disk (a file size limit smaller than its pictures): the failure is
+// said, every file of the site is either its old self or whole, and no temporary file is
+// left behind.
+TEST(ToolHostile, ExportOnAFullDisk) {
+  const std::string site = kvtest::ScratchDir("hostile-export-full") + "/site";
+  fs::create_directories(site + "/pictures");
+  kvtest::WriteFile(site + "/index.html", "old");
+  kvtest::WriteFile(site + "/pictures/gfx4.png", "old");
+  const auto r = RunHostile({"export", std::string(KV_BUILD_DIR) + "/issue-ix", site}, 20000);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Contains(r.err, "kelvarondis-tool export: " + site + "/pictures/gfx4.png: cannot write: File too large"))
+      << r.err;
+  EXPECT_EQ(kvtest::ReadFile(site + "/pictures/gfx4.png"), "old");
+  const std::string index = kvtest::ReadFile(site + "/index.html");
+  EXPECT_TRUE(index == "old" || (index.size() > 8 && index.substr(index.size() - 8) == "</html>\n")) << index;
+  for (const auto& e : fs::recursive_directory_iterator(site))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file was left: " << e.path();
+}
+
 }  // namespace
