@@ -312,6 +312,13 @@ int Build::Run() {
     Say(src_, std::to_string(problems_) + (problems_ == 1 ? " problem" : " problems") + "; nothing written");
     return kExitFailed;
   }
+  // The intro's files are no entry's; an issue may do without its intro, but check asks for them.
+  for (const char* intro : {"ZELMORI.PCX", "ZELMORI.MOD"}) {
+    const bool made = std::any_of(files.begin(), files.end(),
+                                  [&](const MadeFile& f) { return issues::SameNameAnyCase(f.target, intro); });
+    if (!made && FindDosFile(out_, intro).empty())
+      Say(toml_, std::string("warning: no ") + intro + " for kelvarondis-intro (a [[file]] row gives it); check will miss it");
+  }
   return WriteAll(files, source.source->contents) ? kExitOk : kExitFailed;
 }
 
