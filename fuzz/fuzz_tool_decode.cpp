@@ -1,10 +1,13 @@
 // kelvarondis-tool decode: any bytes as the article file. Only a PNG or PCX picture is
 // refused; anything else is decoded, line by line, into one text line for each line the
 // loader's rules find.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,8 +19,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FILE* const devnull = std::fopen("/dev/null", "w");
-  const std::string dir = kvfuzz::IssueDir();
-  const std::string article = dir + "/IN.DAT", text = dir + "/out.txt";
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // The text goes to memory where it can: decode flushes its output to the disk, which on
+  // a disk takes longer than the decoding.
+  static const std::string text_dir = fs::is_directory("/dev/shm", ec)
+                                          ? "/dev/shm/kv-fuzz-decode-" + std::to_string(::getpid())
+                                          : kvfuzz::IssueDir();
+  static const struct Cleanup {
+    Cleanup() {
+      std::error_code ignored;
+      fs::create_directories(text_dir, ignored);
+    }
+    ~Cleanup() {
+      std::error_code ignored;
+      if (text_dir != kvfuzz::IssueDir()) fs::remove_all(text_dir, ignored);
+    }
+  } cleanup;
+  const std::string article = kvfuzz::IssueDir() + "/IN.DAT", text = text_dir + "/out.txt";
   std::remove(text.c_str());
   kvfuzz::WriteIssueFile("IN.DAT", data, size);
   FILE* const saved = stderr;

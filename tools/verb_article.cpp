@@ -6,6 +6,7 @@
 // character it cannot store. The decoder reads the file line by line as the loader does.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -236,13 +237,14 @@ int VerbDecode(const Args& arguments) {
   const bool glyphs = !raw && out.IsTerminal();
   const auto& decode = articles::LineDecodingTable();
   articles::StoredLineReader lines(ReadArticleBlock, &source);
-  std::vector<std::uint8_t> stored(kMaxDecodedLine);
+  // Only the part of the buffer a line fills is ever touched.
+  const auto stored = std::make_unique_for_overwrite<std::uint8_t[]>(kMaxDecodedLine);
   std::string text;
   std::size_t line_number = 0;
   while (!lines.AtEnd()) {
     ++line_number;
     std::size_t kept = 0;
-    const std::size_t length = lines.ReadLine(stored, kept);
+    const std::size_t length = lines.ReadLine(std::span(stored.get(), kMaxDecodedLine), kept);
     for (std::size_t i = kept; i-- > 0;) AppendShown(text, decode[stored[i]], glyphs);
     const std::string where = "line " + std::to_string(line_number) + ": ";
     if (length > kept)
