@@ -59,13 +59,14 @@ kvtest::ProgramResult* Installed::install_result_ = nullptr;
 
 TEST_F(Installed, EverythingIsInItsPlace) {
   const std::string p = *prefix_;
-  for (const char* exe : {"kelvarondis9", "kelvarondis8", "kelvarondis-intro", "kelvarondis-tool"}) {
+  for (const char* exe : {"kelvarondis9", "kelvarondis8", "kelvarondis", "kelvarondis-intro", "kelvarondis-tool"}) {
     SCOPED_TRACE(exe);
     EXPECT_EQ(access((p + "/bin/" + exe).c_str(), X_OK), 0);
     EXPECT_TRUE(fs::is_regular_file(p + "/share/man/man1/" + exe + ".1"));
   }
   for (const char* file : {"issue-ix/DAT/BEVEZ.DAT", "issue-ix/GFX/GFX4.PCX", "issue-ix/ZELMORI.MOD",
-                           "issue-ix/ZELMORI.PCX", "issue-viii/DAT/BEVEZ.DAT", "issue-viii/ZELMORI.MOD"})
+                           "issue-ix/ZELMORI.PCX", "issue-ix/TARTALOM.TOC", "issue-viii/DAT/BEVEZ.DAT", "issue-viii/ZELMORI.MOD",
+                           "issue-viii/TARTALOM.TOC"})
     EXPECT_TRUE(fs::is_regular_file(p + "/share/kelvarondis/" + file)) << file;
   EXPECT_TRUE(fs::is_regular_file(p + "/share/icons/hicolor/scalable/apps/kelvarondis.svg"));
   // The installed issues are whole: the tool finds nothing wrong with them.
@@ -84,7 +85,7 @@ TEST_F(Installed, ProgramsCarryNoPathOfTheBuild) {
   // registers; a sanitizer build is for tests only and is never installed.
   GTEST_SKIP() << "a sanitizer build carries its source paths by design";
 #endif
-  for (const char* exe : {"kelvarondis9", "kelvarondis8", "kelvarondis-intro", "kelvarondis-tool"}) {
+  for (const char* exe : {"kelvarondis9", "kelvarondis8", "kelvarondis", "kelvarondis-intro", "kelvarondis-tool"}) {
     SCOPED_TRACE(exe);
     const std::string bytes = kvtest::ReadFile(*prefix_ + "/bin/" + exe);
     ASSERT_FALSE(bytes.empty());
@@ -141,7 +142,7 @@ TEST_F(Installed, ManPagesListEachProgramsOptions) {
 
 TEST_F(Installed, ManPagesFormatWithoutWarnings) {
   if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"kelvarondis9", "kelvarondis8", "kelvarondis-intro", "kelvarondis-tool"}) {
+  for (const char* page : {"kelvarondis9", "kelvarondis8", "kelvarondis", "kelvarondis-intro", "kelvarondis-tool"}) {
     const auto r = kvtest::RunProgram("/usr/bin/groff", {"-man", "-Tutf8", "-ww", "-z",
                                                          *prefix_ + "/share/man/man1/" + page + ".1"});
     EXPECT_EQ(r.exit_code, 0) << page;
@@ -158,7 +159,8 @@ TEST_F(Installed, ReaderWithoutAnIssueOpensTheInstalledSample) {
     const char* keys;
   };
   for (const Case& c : {Case{"kelvarondis9", "issue-ix", "--keys=wait:30 Space wait:30 Enter wait:5"},
-                        Case{"kelvarondis8", "issue-viii", "--keys=Enter wait:5"}}) {
+                        Case{"kelvarondis8", "issue-viii", "--keys=Enter wait:5"},
+                        Case{"kelvarondis", "issue-ix", "--keys=wait:30 Space wait:30 Enter wait:5"}}) {
     SCOPED_TRACE(c.program);
     const std::string marker = std::string("Telepitett mintaszam: ") + c.issue;
     kvtest::WriteFile(*prefix_ + "/share/kelvarondis/" + c.issue + "/DAT/BEVEZ.DAT",
