@@ -23,7 +23,10 @@ void CheckMouse(const std::vector<ttyhost::InputEvent>& events) {
   for (const ttyhost::InputEvent& e : events) {
     if (e.kind != ttyhost::InputKind::Mouse) continue;
     ttyhost::ApplyMouseReport(mouse, e, area);
-    if (mouse.x < 0 || mouse.x > 639 || mouse.y < 0 || mouse.y > 199 || (mouse.buttons & ~3u) != 0) std::abort();
+    if ((mouse.buttons & ~3u) != 0) std::abort();
+    // -1, -1 until a report has placed the pointer (a wheel report does not).
+    const bool placed = mouse.x != -1 || mouse.y != -1;
+    if (placed && (mouse.x < 0 || mouse.x > 639 || mouse.y < 0 || mouse.y > 199)) std::abort();
   }
 }
 
