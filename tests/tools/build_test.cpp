@@ -75,6 +75,29 @@ TEST(ToolBuild, NewThenBuildThenCheckThenRead) {
   EXPECT_NE(page.find("Beköszöntő"), std::string::npos) << page;  // its title on row 1
 }
 
+// An article with an attached picture: the text becomes the stem's "1", the PNG its "2",
+// the 640x500 two-colour bitmap the viewer shows in the CGA mode.
+TEST(ToolBuild, ArticleWithPicture) {
+  const std::string src = CopyOfExample("build-attached");
+  std::string toml = kvtest::ReadFile(src + "/issue.toml");
+  toml += "\n[[entry]]\nindex = 13\nmenu = 2\nkind = \"article-with-picture\"\ntitle = \"A térkép\"\n"
+          "target = 'DAT\\TERKEP.DA'\nsource = \"texts/vers.txt\"\npicture_source = \"pictures/alkony.png\"\n";
+  kvtest::WriteFile(src + "/issue.toml", toml);
+  const std::string out = kvtest::ScratchDir("build-attached-out") + "/issue";
+  const auto r = RunTool({"build", src, out});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(kvtest::ReadFile(out + "/DAT/TERKEP.DA1"), kvtest::ReadFile(out + "/DAT/VERS.DAT"));
+  const std::string bitmap = kvtest::ReadFile(out + "/DAT/TERKEP.DA2");
+  ASSERT_EQ(bitmap.size(), 40000u);
+  // The picture is lit in places and dark in others; the picture's 4:3 fits 640 x 480 rows
+  // of 2.4 to 1, so rows below the picture (from about 200) are dark.
+  EXPECT_NE(bitmap.find_first_not_of('\0'), std::string::npos);
+  EXPECT_NE(bitmap.find_first_not_of('\xFF'), std::string::npos);
+  EXPECT_EQ(bitmap.substr(80 * 210).find_first_not_of('\0'), std::string::npos);
+  const auto checked = RunTool({"check", out});
+  EXPECT_EQ(checked.exit_code, 0) << checked.out;
+}
+
 TEST(ToolBuild, NewRefusesAFolderThatExists) {
   const std::string dir = kvtest::ScratchDir("build-new-exists");
   const auto r = RunTool({"new", dir});
