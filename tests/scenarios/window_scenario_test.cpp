@@ -125,6 +125,9 @@ xdotool mousemove --window "$win" 355 183
 sleep 0.3
 xdotool click 1
 sleep 1.5
+# A notch of the wheel towards the user: Down three times in the article.
+xdotool click 5
+sleep 0.5
 xdotool key F12
 for i in $(seq 1 60); do
   if ls "$HOME"/Képek/Kelvarondis/kelvarondis9-*.png >/dev/null 2>&1; then break; fi
@@ -150,12 +153,12 @@ echo $? >exit-code
   EXPECT_NE(kvtest::ReadFile(dir + "/window.err").find("screenshot " + shot + "\n"), std::string::npos)
       << kvtest::ReadFile(dir + "/window.err");
 
-  // A second of waiting at the end lets the article open before the headless host's
-  // final picture.
+  // A second of waiting lets the article open before the wheel's three Downs and the
+  // headless host's final picture.
   const std::string headless_png = dir + "/headless.png";
   const kvtest::ProgramResult r = kvtest::RunProgram(
       "reader/kelvarondis9",
-      {"--host=headless", "--issue=" + issue, "--keys=Space Down Down mouse:40,9 Up Enter wait:70", "--dump=" + headless_png, "s"});
+      {"--host=headless", "--issue=" + issue, "--keys=Space Down Down mouse:40,9 Up Enter wait:70 Down Down Down wait:10", "--dump=" + headless_png, "s"});
   ASSERT_EQ(r.exit_code, 124) << r.err;
 
   Picture window, headless;
