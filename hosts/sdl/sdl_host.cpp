@@ -11,6 +11,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -130,6 +132,20 @@ class OpenWatchdog {
   bool finished_ = false;
   std::thread thread_;
 };
+
+// Mesa's GL driver (swrast_dri.so and the like), loaded for the first renderer, stays
+// loaded when that renderer is given up for SDL's own: the driver leaves allocations that
+// only its globals point to, which an unloaded driver would turn into leaks.
+void KeepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name != nullptr && std::strstr(name, "_dri.so") != nullptr)
+          dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 // The icon of packaging/ (compiled in at build time), drawn at 64x64.
 void SetWindowIcon(SDL_Window* window) {
@@ -287,6 +303,7 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   // OpenGL on a software rasteriser (a desktop without a GPU driver, a virtual machine,
   // Xvfb) costs several times what SDL's own software renderer does for this picture.
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && DrawsInSoftwareGl()) {
+    KeepGlDriverLoaded();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     renderer_ = nullptr;

@@ -212,9 +212,9 @@ echo $? >exit-code
   EXPECT_GT(loud, audio.size() / 100) << "the music is silent";
 }
 
-// No audio device (an ALSA device that is not there): the emulated card plays into
-// silence, the intro shows its picture and scroller until Esc, and one line says so,
-// without a word of ALSA's own.
+// No audio device (ALSA's default device is a card that is not there, which ALSA itself
+// would report on standard error): the emulated card plays into silence, the intro shows
+// its picture and scroller until Esc, and one line says so, without a word of ALSA's own.
 TEST_F(WindowScenario, TheIntroPlaysWithoutAnAudioDevice) {
   const std::string dir = kvtest::ScratchDir("sdl-window-no-sound");
   const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
@@ -222,7 +222,8 @@ TEST_F(WindowScenario, TheIntroPlaysWithoutAnAudioDevice) {
   const std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue) + R"(
 export HOME="$PWD/home"
 mkdir -p "$HOME"
-SDL_AUDIODRIVER=alsa AUDIODEV=no-such-card "$PROG" --host=sdl $ARGS >stdout.txt 2>window.err &
+echo 'pcm.!default { type hw card 7 }' >no-card.conf
+ALSA_CONFIG_PATH="$PWD/no-card.conf" SDL_AUDIODRIVER=alsa "$PROG" --host=sdl $ARGS >stdout.txt 2>window.err &
 pid=$!
 win=""
 for i in $(seq 300); do
