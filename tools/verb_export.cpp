@@ -398,6 +398,7 @@ void ExportPictureEntry(Site& site, std::vector<PictureFile>& done, const std::v
   for (const std::string& n : names) html += PictureHtml(site, done, n, TitleText(row), "../");
   html += PageNav(pages, at) + "</body>\n</html>\n";
   WriteSiteFile(site, pages[at].file, html);
+  site.search.push_back({TitleText(row), pages[at].file, ""});  // found by its title
 }
 
 // ---- the menus -------------------------------------------------------------------------

@@ -440,8 +440,16 @@ TEST(ToolExportBrowser, PicturesPhoneWidthAndSearch) {
       "box.dispatchEvent(new w.Event('input'));"
       "return function () { return Array.prototype.map.call(d.querySelectorAll('#search-results a'),"
       " function (a) { return a.getAttribute('href'); }).join(','); };";
-  EXPECT_EQ(Measure(chromium, scratch, out + "/index.html", 800, search), "articles/" + stem + ".html")
-      << word << " typed as " << typed;
+  // The article, and no other (a picture entry whose title holds the word may be found too).
+  std::string articles_found;
+  const std::string found = Measure(chromium, scratch, out + "/index.html", 800, search);
+  for (std::size_t start = 0; start < found.size();) {
+    const std::size_t end = std::min(found.find(',', start), found.size());
+    const std::string href = found.substr(start, end - start);
+    if (href.rfind("articles/", 0) == 0) articles_found += (articles_found.empty() ? "" : ",") + href;
+    start = end + 1;
+  }
+  EXPECT_EQ(articles_found, "articles/" + stem + ".html") << word << " typed as " << typed << ": " << found;
 }
 
 // An article with an attached picture (made with new and build): the picture's 640 x 500
