@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The test command: installs every dependency, builds, and runs every test; then the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
-# and every fuzz target for a short run (build-fuzz/). Any failure, any sanitizer report
-# and any fuzzer finding fails the command.
+# The test command: installs every dependency, builds (RelWithDebInfo, GCC, warnings as
+# errors), and runs every test; then the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), every fuzz target for a short run
+# (build-fuzz/), the whole suite in a Release build (build-release/), the other build
+# types with GCC and clang (build-matrix/, built without warnings, not run), and the
+# Debian package built and linted (build-deb/). Any failure, any warning, any sanitizer
+# report, any fuzzer finding and any lintian error fails the command.
 #
 #   KV_FUZZ_SECONDS=N   seconds per fuzz target (default 20; 0 skips the fuzz run)
-#   KV_SKIP_SANITIZE=1  skip the sanitizer pass and the fuzz run
+#   KV_SKIP_SANITIZE=1  skip the sanitizer pass and every pass after it
+#   KV_SKIP_MATRIX=1    skip the other build types
+#   KV_SKIP_DEB=1       skip the Debian package
 #   KV_SKIP_WEB=1       skip the web reader's tests (run only where emscripten is installed)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,4 +67,36 @@ fi
 seconds=${KV_FUZZ_SECONDS:-20}
 if [[ $seconds != 0 ]]; then
   KV_FUZZ_SECONDS=$seconds KV_FUZZ_SEED=${KV_FUZZ_SEED:-1} bash "$here/scripts/fuzz.sh"
+fi
+
+# ---- the suite in a Release build ------------------------------------------------------
+release=${KV_RELEASE_BUILD_DIR:-$here/build-release}
+echo "== the suite in a Release build ($release)"
+cmake -S "$here" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_WERROR=ON >/dev/null
+cmake --build "$release" --parallel "$(nproc)"
+(cd "$release" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 </dev/null)
+
+# ---- every build type with both compilers, built only ---------------------------------
+if [[ ${KV_SKIP_MATRIX:-0} != 1 ]]; then
+  for compiler in gcc clang; do
+    for type in Debug Release RelWithDebInfo MinSizeRel; do
+      # GCC's Release and RelWithDebInfo are the passes above.
+      [[ $compiler == gcc && ( $type == Release || $type == RelWithDebInfo ) ]] && continue
+      dir=$here/build-matrix/$compiler-$type
+      echo "== $compiler $type, built only ($dir)"
+      if [[ $compiler == clang ]]; then cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++); else cc=(); fi
+      cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DKV_WERROR=ON "${cc[@]}" >/dev/null
+      cmake --build "$dir" --parallel "$(nproc)" >"$dir.log" 2>&1 || { tail -n 40 "$dir.log"; exit 1; }
+    done
+  done
+fi
+
+# ---- the Debian package ----------------------------------------------------------------
+if [[ ${KV_SKIP_DEB:-0} != 1 ]]; then
+  bash "$here/scripts/install-deps.sh" deb || echo "warning: the Debian packaging tools could not be installed" >&2
+  if dpkg-query -W -f='${Status}\n' debhelper lintian 2>/dev/null | grep -c 'install ok installed' | grep -qx 2; then
+    bash "$here/scripts/build-deb.sh"
+  else
+    echo "warning: debhelper or lintian is missing: the Debian package is not built" >&2
+  fi
 fi
