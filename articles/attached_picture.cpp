@@ -8,7 +8,6 @@
 
 #include "articles/articles.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/video_memory.h"
 #include "screen/text_screen.h"
 

@@ -2,8 +2,8 @@
 #include "intro/intro.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pictures/pcx_decoder.h"
 #include "pictures/picture_show.h"
@@ -11,7 +11,6 @@
 #include "platform/cwi2.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/module_player.h"
 #include "platform/ports.h"
 #include "platform/pstring.h"
@@ -27,12 +26,13 @@ constexpr auto kPictureName = "ZELMORI.PCX"_cwi;
 // The console draws text in colour 7; the scroller makes it pure green.
 constexpr std::uint8_t kTextColour = 7;
 
-// The message goes to the real standard output, so a user at a terminal reads it.
+// The message goes to DOS standard output, which is the real standard output, so a user
+// at a terminal reads it once the terminal is restored.
 void WriteNoSoundCard() {
-  std::string line = cwi2::ToUtf8(kNoSoundCard.view());
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  std::vector<std::uint8_t> line(kNoSoundCard.view().begin(), kNoSoundCard.view().end());
+  line.push_back('\r');
+  line.push_back('\n');
+  pc::DosWrite(pc::kDosStdOut, line);
 }
 
 void ShiftBand() {

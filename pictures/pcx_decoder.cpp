@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/video_memory.h"
 

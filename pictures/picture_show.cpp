@@ -5,7 +5,6 @@
 #include "pictures/pcx_decoder.h"
 #include "platform/bios.h"
 #include "platform/console.h"
-#include "platform/machine.h"
 #include "platform/ports.h"
 
 namespace pictures {

@@ -5,6 +5,11 @@
 
 namespace pc {
 
+// BIOS video modes the programs use.
+inline constexpr std::uint8_t kModeText80 = 0x03;  // 80x25 text, 16 colours
+inline constexpr std::uint8_t kModeCga640 = 0x06;  // CGA 640x200, two colours
+inline constexpr std::uint8_t kModeVga320 = 0x13;  // 320x200, 256 colours
+
 // Function 00h. Mode 3: 80x25 text, every cell 20h in 07h at the adapter's text segment,
 // default text palette, cursor at 0,0 with the shape 06h/07h. Mode 13h: 320x200x256,
 // A000h cleared to 0, the default 256-colour DAC. Mode 6: CGA 640x200 two colours,

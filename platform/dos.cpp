@@ -674,6 +674,17 @@ DosResult DosRead(DosHandle handle, std::span<std::uint8_t> buffer) {
 }
 
 DosResult DosWrite(DosHandle handle, std::span<const std::uint8_t> bytes) {
+  if (handle == kDosStdOut) {
+    std::string text = cwi2::ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    if (Host* host = CurrentHost()) {
+      host->StandardOutput(text);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    }
+    return DosResult{kDosOk, static_cast<std::uint32_t>(bytes.size())};
+  }
   OpenFile* f = FileFor(handle);
   if (f == nullptr) return DosResult{kDosInvalidHandle, 0};
   if (f->kind == Kind::Printer) return PrinterWrite(bytes);

@@ -21,6 +21,10 @@ inline constexpr int kDosReadFault = 30;
 inline constexpr int kDosDeviceNotReady = 160; // the printer is off-line
 
 using DosHandle = int;  // >= 5; 0 to 4 are the standard devices
+// Standard output: what a program writes there goes to the real standard output of the
+// process (through the host, which may hold it until the terminal is restored), its
+// CWI-2 text as UTF-8 and its CR LF line ends as LF.
+inline constexpr DosHandle kDosStdOut = 1;
 
 struct DosResult {
   int error = kDosOk;     // kDosOk or a DOS error number
@@ -44,6 +48,7 @@ DosResult DosCreate(std::string_view dos_name);
 // Read up to buffer.size() bytes; value = bytes read (0 at the end).
 DosResult DosRead(DosHandle handle, std::span<std::uint8_t> buffer);
 // Write all bytes; value = bytes written. A short write is reported as kDosDiskFull.
+// kDosStdOut is always open for writing.
 DosResult DosWrite(DosHandle handle, std::span<const std::uint8_t> bytes);
 // The file's size in bytes (function 4202h), the position kept.
 DosResult DosFileSize(DosHandle handle);

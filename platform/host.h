@@ -56,6 +56,11 @@ class Host {
   // messages and prints them, in order, once the terminal is restored.
   virtual void Message(const std::string& line);
 
+  // What the program writes to DOS standard output, as UTF-8 (platform/dos.h). The
+  // default writes it to the real standard output at once; a host whose screen covers the
+  // terminal holds it, with its messages, until the terminal is restored.
+  virtual void StandardOutput(const std::string& text);
+
   // A print job for the "lp" printer, as UTF-8 text. A host that prints by itself (the
   // browser offers the text to the user) returns true; otherwise it goes to `lp`.
   virtual bool PrintJob(const std::string& utf8_text) { (void)utf8_text; return false; }

@@ -127,6 +127,11 @@ void Host::Message(const std::string& line) {
   std::fflush(stderr);
 }
 
+void Host::StandardOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 void UserMessage(const std::string& text) {
   const char* name = program_invocation_short_name;
   const std::string line = std::string(name != nullptr && *name != '\0' ? name : "kelvarondis") + ": " + text;

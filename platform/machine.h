@@ -10,26 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"          // the video modes
+#include "platform/video_memory.h"  // the segments and the text screen's size
+
 namespace pc {
 
 // Display adapters the machine can have. With Both, console text lands in both text
 // segments (the reader's adapter test then finds the monochrome one).
 enum class Adapter : std::uint8_t { Colour, Mono, Both };
-
-// BIOS video modes the programs use.
-inline constexpr std::uint8_t kModeText80 = 0x03;  // 80x25 text, 16 colours
-inline constexpr std::uint8_t kModeCga640 = 0x06;  // CGA 640x200, two colours
-inline constexpr std::uint8_t kModeVga320 = 0x13;  // 320x200, 256 colours
-
-inline constexpr int kTextColumns = 80;
-inline constexpr int kTextRows = 25;
-inline constexpr int kTextScreenBytes = kTextColumns * kTextRows * 2;  // 4000
-
-// Segments of video memory. B800h and B000h are 32 KiB each, A000h 64 KiB.
-inline constexpr std::uint16_t kSegColourText = 0xB800;
-inline constexpr std::uint16_t kSegCgaOdd = 0xBA00;  // B800h + 2000h bytes
-inline constexpr std::uint16_t kSegMonoText = 0xB000;
-inline constexpr std::uint16_t kSegVga = 0xA000;
 
 struct VideoMemory {
   std::array<std::uint8_t, 0x8000> b800{};

@@ -6,6 +6,17 @@
 
 namespace pc {
 
+// The text screen: 80 x 25 cells, each a character and its attribute.
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kTextScreenBytes = kTextColumns * kTextRows * 2;  // 4000
+
+// Segments of video memory. B800h and B000h are 32 KiB each, A000h 64 KiB.
+inline constexpr std::uint16_t kSegColourText = 0xB800;
+inline constexpr std::uint16_t kSegCgaOdd = 0xBA00;  // B800h + 2000h bytes
+inline constexpr std::uint16_t kSegMonoText = 0xB000;
+inline constexpr std::uint16_t kSegVga = 0xA000;
+
 // The bytes of a video segment from its start: B800h (32 KiB, of which BA00h is the part
 // from 2000h on), B000h (32 KiB) or A000h (64 KiB). Any other segment is a programming
 // error and aborts.

@@ -10,7 +10,6 @@
 #include "platform/console.h"
 #include "platform/cwi2.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/random.h"
 #include "platform/video_memory.h"
 #include "reader/reader_shell.h"

@@ -7,7 +7,6 @@
 
 #include "issues/issue_table.h"
 #include "platform/console.h"
-#include "platform/machine.h"
 #include "platform/random.h"
 #include "platform/video_memory.h"
 #include "settings/settings.h"

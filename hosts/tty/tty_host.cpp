@@ -132,6 +132,15 @@ class TtyHost final : public pc::Host {
     }
   }
 
+  // The same for what the program writes to DOS standard output.
+  void StandardOutput(const std::string& text) override {
+    if (shut_down_) {
+      pc::Host::StandardOutput(text);
+    } else {
+      held_output_ += text;
+    }
+  }
+
   bool StartAudio(pc::AudioSource* source, int sample_rate) override { return audio_.Start(source, sample_rate); }
   void StopAudio() override { audio_.Stop(); }
 
@@ -148,6 +157,8 @@ class TtyHost final : public pc::Host {
     const std::string left = ending_signal_ == 0 ? TextLeftOnScreen(pc::Machine()) : std::string();
     term::Restore(false);
     if (!left.empty()) term::WriteAll(left);
+    if (!held_output_.empty()) pc::Host::StandardOutput(held_output_);
+    held_output_.clear();
     for (const std::string& line : held_messages_) pc::Host::Message(line);
     held_messages_.clear();
   }
@@ -630,6 +641,7 @@ class TtyHost final : public pc::Host {
   bool continued_by_suspend_ = false;
   bool shut_down_ = false;
   std::vector<std::string> held_messages_;
+  std::string held_output_;
 };
 
 }  // namespace
