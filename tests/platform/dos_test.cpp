@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "platform/bios.h"
@@ -119,6 +120,20 @@ TEST_F(DosTest, NamesResolveCaseInsensitivelyInsideTheIssueDirectoryOnly) {
     }
   }
   EXPECT_EQ(pc::DosResolve("dat\\bevez.dat"), dir + "/DAT/BEVEZ.DAT");
+}
+
+// Standard output is always open: the CWI-2 text reaches the host as UTF-8, CR LF as LF,
+// and nothing of it lands on the emulated screen.
+TEST_F(DosTest, StandardOutputGoesToTheHostAsUtf8) {
+  UseIssueDir("dos-stdout");
+  const std::uint8_t text[] = {'K', 0x82, 'p', '\r', '\n', 'x', '\n'};  // "Kép", CR LF, "x", LF
+  const auto screen = pc::Segment(pc::kSegColourText);
+  const std::vector<std::uint8_t> before(screen.begin(), screen.end());
+  const pc::DosResult r = pc::DosWrite(pc::kDosStdOut, text);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.value, sizeof text);
+  EXPECT_EQ(host.standard_output, "K\xC3\xA9p\nx\n");
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.begin()));
 }
 
 TEST_F(DosTest, ReadSeekSizeAndHandleErrors) {

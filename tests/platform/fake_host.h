@@ -53,6 +53,8 @@ class FakeHost : public pc::Host {
   void Bell() override { ++bells; }
   std::vector<std::string> messages;  // for the person at the machine, in order
   void Message(const std::string& line) override { messages.push_back(line); }
+  std::string standard_output;  // what the program wrote to DOS standard output
+  void StandardOutput(const std::string& text) override { standard_output += text; }
 
  private:
   struct Event {
