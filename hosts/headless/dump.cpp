@@ -1,11 +1,11 @@
 // Dumps of the display: the readable text dump, the raw memory and the screenshot.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "hosts/headless/headless_host.h"
 #include "hosts/render/render.h"
 #include "platform/cwi2.h"
+#include "platform/host_files.h"
 
 namespace headless {
 
@@ -32,15 +32,17 @@ const std::uint8_t* TextSegment(const pc::MachineState& machine) {
                                                                      : machine.mem.b800.data();
 }
 
+std::string DumpError(const std::string& path, std::string_view reason) {
+  constexpr std::string_view kPrefix = "cannot write: ";
+  if (reason.substr(0, kPrefix.size()) == kPrefix) reason.remove_prefix(kPrefix.size());
+  return "cannot write the dump " + path + ": " + std::string(reason);
+}
+
+// Written safely (see host_files.h): a failed write leaves the old dump whole.
 bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = "cannot write the dump " + path;
-    return false;
-  }
-  return true;
+  if (hostfs::WriteOutput(path, bytes, error)) return true;
+  error = DumpError(path, error);
+  return false;
 }
 
 // The bell leaves nothing on the screen; the dump counts how often it has rung.
@@ -98,7 +100,12 @@ bool WriteDump(const pc::MachineState& machine, std::int64_t frame, const std::s
   if (EndsWith(path, ".png")) {
     render::Image image;
     render::RenderScreen(machine, frame, image);
-    return render::WritePng(image, path, error);
+    std::vector<std::uint8_t> png;
+    if (!render::EncodePng(image, png, error)) {
+      error = DumpError(path, error);
+      return false;
+    }
+    return WriteBytes(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
   }
   if (EndsWith(path, ".txt")) return WriteBytes(path, TextDump(machine), error);
   if (EndsWith(path, ".bin")) return WriteBytes(path, BinaryDump(machine), error);

@@ -5,11 +5,13 @@
 // same run every time.
 #include "hosts/headless/headless_host.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <iostream>
+
+#include "platform/host_files.h"
 #include "platform/runtime.h"
 
 namespace headless {
@@ -63,15 +65,22 @@ class WavRecorder {
     u16(16);        // bits a sample
     h += "data";
     u32(data_bytes);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(h.data(), static_cast<std::streamsize>(h.size()));
-    for (std::int16_t s : samples_) {
-      char b[2] = {static_cast<char>(s & 0xFF), static_cast<char>((s >> 8) & 0xFF)};
-      out.write(b, 2);
+    // Written safely (see host_files.h), in pieces: a failed write leaves the old file whole.
+    hostfs::Output out;
+    bool ok = out.Open(path, error) && out.Write(h, error);
+    std::string block;
+    for (std::size_t at = 0; ok && at < samples_.size(); at += 32768) {
+      block.clear();
+      for (std::size_t i = at; i < std::min(samples_.size(), at + 32768); ++i) {
+        block.push_back(static_cast<char>(samples_[i] & 0xFF));
+        block.push_back(static_cast<char>((samples_[i] >> 8) & 0xFF));
+      }
+      ok = out.Write(block, error);
     }
-    out.close();
-    if (!out) {
-      error = "cannot write the audio file " + path;
+    if (!ok || !out.Finish(error)) {
+      constexpr std::string_view kPrefix = "cannot write: ";
+      if (error.compare(0, kPrefix.size(), kPrefix) == 0) error.erase(0, kPrefix.size());
+      error = "cannot write the audio file " + path + ": " + error;
       return false;
     }
     return true;
@@ -291,13 +300,16 @@ class HeadlessHost final : public pc::Host {
   WavRecorder wav_;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return !in.bad();
+// More than any script is (an hour of typing); a larger file, or /dev/zero, is refused.
+constexpr std::uint64_t kMaxScriptBytes = 16 << 20;
+
+// The script file: a regular file, or standard input ("-", or a name for it such as
+// /dev/stdin), read without blocking on anything else and in bounded memory.
+bool ReadScript(const std::string& path, std::string& out, std::string& error) {
+  struct stat named {}, in {};
+  const bool is_stdin = path == "-" || (::stat(path.c_str(), &named) == 0 && ::fstat(STDIN_FILENO, &in) == 0 &&
+                                        named.st_dev == in.st_dev && named.st_ino == in.st_ino);
+  return hostfs::ReadInput(is_stdin ? "-" : path, kMaxScriptBytes, out, error);
 }
 
 }  // namespace
@@ -307,8 +319,9 @@ std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std
   std::int64_t end_ns = 0;
   if (!options.script_path.empty()) {
     std::string text;
-    if (!ReadWholeFile(options.script_path, text)) {
-      error = "cannot read the script " + options.script_path;
+    std::string why;
+    if (!ReadScript(options.script_path, text, why)) {
+      error = "cannot read the script " + options.script_path + ": " + why;
       return nullptr;
     }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a UTF-8 byte order mark

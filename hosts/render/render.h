@@ -25,8 +25,10 @@ void RenderScreen(const pc::MachineState& machine, std::int64_t frame, Image& ou
 // The text segment the display shows (B800h or B000h, by adapter).
 std::uint16_t DisplayedTextSegment(const pc::MachineState& machine);
 
+// The picture as a PNG file, written safely (platform/host_files.h): never through a link,
+// the old file whole when the write fails.
 bool WritePng(const Image& image, const std::string& path, std::string& error);
-// The PNG file's bytes, for a caller that writes them itself (safely, by rename).
+// The PNG file's bytes, for a caller that writes them itself.
 bool EncodePng(const Image& image, std::vector<std::uint8_t>& png, std::string& error);
 
 // The 16 text colours as 0xRRGGBB (brown is AA5500h).

@@ -2,23 +2,16 @@
 #include <png.h>
 
 #include "hosts/render/render.h"
+#include "platform/host_files.h"
 
 namespace render {
 
 bool WritePng(const Image& image, const std::string& path, std::string& error) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
-    error = "no picture to write";
-    return false;
-  }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) {
-    error = path + ": " + png.message;
-    png_image_free(&png);
+  std::vector<std::uint8_t> png;
+  std::string why;
+  if (!EncodePng(image, png, why) ||
+      !hostfs::WriteOutput(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
+    error = path + ": " + why;
     return false;
   }
   return true;
