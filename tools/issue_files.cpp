@@ -107,7 +107,10 @@ bool ChooseIssue(const std::string& dir, const std::string& option, IssueChoice&
   } else {
     // No file names the issue. Issue VIII's files are a part of issue IX's: a directory
     // that holds none of the files only issue IX has (its pictures) is issue VIII.
-    const std::string none = "no " + ix_file + ", " + viii_file + " or " + std::string(kContentsFile);
+    const std::string none = choice.contents_file
+                                 ? "no " + ix_file + " or " + viii_file + "; " + std::string(kContentsFile) +
+                                       " cannot be read"
+                                 : "no " + ix_file + ", " + viii_file + " or " + std::string(kContentsFile);
     if (PresentOnlyIn(ix, viii) == 0 && PresentOnlyIn(viii, ix) + PresentIn(viii) > 0) {
       choice.id = issues::IssueId::Viii;
       choice.why = "by the files it holds (" + none + "; none of the pictures only issue IX has)";
