@@ -31,3 +31,27 @@ endfunction()
 if(KV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# kv_headers(<target> <folder>...): the headers of a library are those of the folders
+# named (source-tree folders such as platform or hosts/sdl), included as
+# "<folder>/name.h" by the library and by everything that links it, and nothing else of
+# the source tree. Each library gets an include directory of its own in the build tree,
+# holding links to its folders only, so a file sees the headers of what its library links
+# and no others: a layer crossing is a compile error. (Tests, fuzzers and benchmarks see
+# the whole tree.)
+function(kv_headers target)
+  set(view ${CMAKE_BINARY_DIR}/include/${target})
+  foreach(folder ${ARGN})
+    get_filename_component(parent ${view}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${view})
+  elseif(type MATCHES "LIBRARY$")
+    target_include_directories(${target} PUBLIC ${view})
+  else()
+    target_include_directories(${target} PRIVATE ${view})
+  endif()
+endfunction()

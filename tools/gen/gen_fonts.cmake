@@ -10,7 +10,8 @@ foreach(f ${KV_UNIFONT_HEX} ${KV_VGA8_PSF})
 endforeach()
 
 add_executable(kv_gen_fonts ${CMAKE_CURRENT_LIST_DIR}/fonts/gen_fonts.cpp ${CMAKE_SOURCE_DIR}/platform/cwi2.cpp)
-target_include_directories(kv_gen_fonts PRIVATE ${CMAKE_SOURCE_DIR})
+# It compiles the CWI-2 table itself: the platform library includes what it generates.
+kv_headers(kv_gen_fonts tools/gen platform)
 target_link_libraries(kv_gen_fonts PRIVATE PkgConfig::ZLIB)
 kv_project_target(kv_gen_fonts)
 

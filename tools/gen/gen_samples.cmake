@@ -4,9 +4,8 @@ add_executable(kv_gen_samples
   ${CMAKE_CURRENT_LIST_DIR}/samples/canvas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/samples/gen_samples.cpp
   ${CMAKE_CURRENT_LIST_DIR}/samples/music.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/samples/pictures.cpp
-  # The PCX encoder of pictures/, compiled in rather than linked: the generator runs at
-  # build time and needs nothing else of the picture library.
-  ${CMAKE_SOURCE_DIR}/pictures/pcx_encoder.cpp)
-target_include_directories(kv_gen_samples PRIVATE ${CMAKE_SOURCE_DIR})
+  ${CMAKE_CURRENT_LIST_DIR}/samples/pictures.cpp)
+kv_headers(kv_gen_samples tools/gen)
+# The PCX encoder of pictures/ writes the pictures.
+target_link_libraries(kv_gen_samples PRIVATE kv_pictures)
 kv_project_target(kv_gen_samples)
