@@ -46,10 +46,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the display may take to answer: the probe, then SDL's own connection and the
-// first window. Past that the program ends with exit code 2, whatever SDL is waiting for.
+// How long the display may take to answer: the probe, then SDL's own connection. Past
+// that the program ends with exit code 2, whatever SDL is waiting for.
 constexpr int kProbeLimitMs = 3000;
-constexpr int kOpenLimitMs = 4000;
+constexpr int kOpenLimitMs = 4500;
 
 // How long the window's title names a screenshot just taken.
 constexpr std::int64_t kShotTitleNs = 2'000'000'000;
@@ -275,11 +275,15 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver.c_str());
   const int left_ms = kOpenLimitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                            Clock::now() - open_start).count());
-  OpenWatchdog watchdog(program_name_, WindowError(display, "no answer within 4 s"), std::max(left_ms, 500));
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    // Something listens there, but it would not take this program as a client.
-    error = WindowError(display, std::string("the display server did not accept the connection (") + SDL_GetError() + ")");
-    return false;
+  {
+    // Only the connection is timed: a display that answers may take its time to map the
+    // window (a software GL driver, a loaded machine, the sanitizers).
+    OpenWatchdog watchdog(program_name_, WindowError(display, "no answer within 4.5 s"), std::max(left_ms, 1000));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      // Something listens there, but it would not take this program as a client.
+      error = WindowError(display, std::string("the display server did not accept the connection (") + SDL_GetError() + ")");
+      return false;
+    }
   }
   video_up_ = true;
   g_program_name = program_name_;

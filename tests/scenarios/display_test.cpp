@@ -54,7 +54,7 @@ TEST(DeadDisplay, EndsWithTwoAndOneLineThatNamesTheDisplay) {
       // Without --host and without a terminal the same.
       {"DISPLAY=:99", "", "kelvarondis9: cannot open a window on DISPLAY=:99: no X server"},
       {"DISPLAY=" + silent_display, "--host=sdl",
-       "kelvarondis9: cannot open a window on DISPLAY=" + silent_display + ": no answer within 4 s"},
+       "kelvarondis9: cannot open a window on DISPLAY=" + silent_display + ": no answer within 4.5 s"},
       {"DISPLAY=nosuchhost.invalid:0", "--host=sdl",
        "kelvarondis9: cannot open a window on DISPLAY=nosuchhost.invalid:0: "},
       {"DISPLAY= WAYLAND_DISPLAY=wayland-99 XDG_RUNTIME_DIR=" + dir, "--host=sdl",
