@@ -40,17 +40,18 @@ wait_pid() {
 
 # ---- the terminal host, under tmux -------------------------------------------------
 tty_case() {
-  local name=$1 limit=$2 program=$3 keys=$4 args=$5 sock=kv-idle-$$-$RANDOM
+  local name=$1 limit=$2 program=$3 keys=$4 args=$5 sock=/tmp/kv-idle-$$-$RANDOM
   local cmd="cd '$work' && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null '$build/$program' --host=tty --issue='$issue' $args"
-  tmux -f /dev/null -L "$sock" new-session -d -x 100 -y 30 "$cmd; sleep 600"
+  tmux -f /dev/null -S "$sock" new-session -d -x 100 -y 30 "$cmd; sleep 600"
   local pid
-  pid=$(wait_pid "^$build/$program --host=tty") || { tmux -L "$sock" kill-server; return 1; }
+  pid=$(wait_pid "^$build/$program --host=tty") || { tmux -S "$sock" kill-server; rm -f "$sock"; return 1; }
   sleep 2
-  [[ -n $keys ]] && tmux -L "$sock" send-keys "$keys"
+  [[ -n $keys ]] && tmux -S "$sock" send-keys "$keys"
   sleep 2
   measure "$name" "$limit" "$pid"
   kill "$pid" 2>/dev/null || true
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  tmux -S "$sock" kill-server 2>/dev/null || true
+  rm -f "$sock"
 }
 
 if command -v tmux >/dev/null; then

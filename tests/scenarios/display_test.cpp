@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/machine_fixture.h"
+#include "tests/support/tmux_server.h"
 
 namespace {
 
@@ -88,20 +89,19 @@ TEST(DeadDisplay, EndsWithTwoAndOneLineThatNamesTheDisplay) {
 TEST(DeadDisplay, InATerminalTheTerminalTakesOver) {
   if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
   const std::string dir = kvtest::ScratchDir("dead-display-tty");
-  // A server of the test's own, by name (a socket path under the build tree can be too long).
-  const std::string server = "kv-dead-display-" + std::to_string(getpid());
+  const kvtest::TmuxServer server;
   const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis8";
-  const std::string start = "tmux -L " + server + " -f /dev/null new-session -d -x 80 -y 25 \"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99 TERM=xterm-256color '" +
+  const std::string start = server.Command() + " new-session -d -x 80 -y 25 \"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99 TERM=xterm-256color '" +
                             prog + "' --issue='" + std::string(KV_BUILD_DIR) + "/issue-viii' s 2>" + dir +
                             "/err.txt; sleep 30\"";
   ASSERT_EQ(std::system(start.c_str()), 0);
   std::string screen;
   for (int i = 0; i < 50 && screen.find("Kelvarondis VIII") == std::string::npos; ++i) {
     usleep(100000);
-    std::system(("tmux -L " + server + " capture-pane -p >'" + dir + "/screen.txt' 2>/dev/null").c_str());
+    std::system((server.Command() + " capture-pane -p >'" + dir + "/screen.txt' 2>/dev/null").c_str());
     screen = kvtest::ReadFile(dir + "/screen.txt");
   }
-  std::system(("tmux -L " + server + " kill-server 2>/dev/null").c_str());
+  std::system((server.Command() + " kill-server 2>/dev/null").c_str());
   EXPECT_THAT(screen, HasSubstr("Kelvarondis VIII"));
   EXPECT_EQ(kvtest::ReadFile(dir + "/err.txt"), "");
 }

@@ -18,6 +18,7 @@
 #include "hosts/render/render.h"
 #include "hosts/tty/tty_screen.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/tmux_server.h"
 
 namespace {
 
@@ -179,20 +180,12 @@ std::vector<std::vector<PaneCell>> ReplayCapture(const std::string& capture) {
 
 class TmuxSession {
  public:
-  explicit TmuxSession(const std::string& command, int cols = kPaneCols, int rows = kPaneRows)
-      : socket_("kvtest-tty-" + std::to_string(::getpid())) {
-    Tmux("kill-server");
+  explicit TmuxSession(const std::string& command, int cols = kPaneCols, int rows = kPaneRows) {
     int status = -1;
     Shell(Base() + " new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
               Quote(command) + " 2>&1",
           &status);
     started_ = status == 0;
-    socket_path_ = RightTrimmed(SplitLines(Tmux("display-message -p '#{socket_path}'") + "\n")[0]);
-  }
-  ~TmuxSession() {
-    Tmux("kill-server");
-    // The server leaves its socket behind.
-    if (!socket_path_.empty()) fs::remove(socket_path_);
   }
 
   bool started() const { return started_; }
@@ -237,9 +230,8 @@ class TmuxSession {
   }
 
  private:
-  std::string Base() const { return "tmux -f /dev/null -L " + socket_; }
-  std::string socket_;
-  std::string socket_path_;
+  std::string Base() const { return server_.Command(); }
+  kvtest::TmuxServer server_;
   bool started_ = false;
 };
 

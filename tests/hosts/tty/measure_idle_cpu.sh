@@ -7,13 +7,13 @@ set -eu
 build=${1:?usage: measure_idle_cpu.sh BUILD_DIR [SECONDS] [PROGRAM]}
 seconds=${2:-20}
 program=${3:-reader/kelvarondis9}
-sock=kv-idle-$$
-tmux -f /dev/null -L "$sock" new-session -d -x 100 -y 30 "$build/$program --host=tty s; sleep 60"
-socket_path=$(tmux -L "$sock" display-message -p '#{socket_path}')
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -f "$socket_path"' EXIT
+# A socket path of its own, short enough for a Unix socket wherever the build is.
+sock=/tmp/kv-idle-$$
+tmux -f /dev/null -S "$sock" new-session -d -x 100 -y 30 "$build/$program --host=tty s; sleep 60"
+trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -f "$sock"' EXIT
 sleep 1
 # The issue IX reader shows its title picture until a key is pressed.
-tmux -L "$sock" send-keys Space
+tmux -S "$sock" send-keys Space
 sleep 1
 pid=$(pgrep -f "^$build/$program --host=tty" | head -1)
 [ -n "$pid" ] || { echo "the program is not running" >&2; exit 1; }
