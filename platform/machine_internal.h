@@ -19,14 +19,15 @@ enum class PollService : std::uint8_t { KeyPressed, BiosKey, Mouse, Port60, Coun
 // The polling rule. Delivers host events (host->Poll()) while interrupts are enabled,
 // then asks `pending`. When nothing is pending and the same service already answered
 // "nothing" within the current frame, waits for the start of the next frame (or for
-// input) before answering, so a busy loop sleeps instead of spinning. The wait is a wait
-// for input once the loop has gone a whole frame without input; in the frame of its
-// last input and the one after, it is a wait for the display's next frame, so the rest
-// of the pass that took the last key (a look at both mouse buttons) never counts as the
-// program waiting for input. An idle answer also ends a collected print job: the
-// program has gone back to waiting for input.
+// input) before answering, so a busy loop sleeps instead of spinning. That wait is always
+// a wait for input (WaitReason::Input), even right after a key, so a key typed then is
+// answered at once; after the wait, the service's next idle poll counts as a first one
+// again. Telling the rest of the pass that took the last key (a look at
+// both mouse buttons) from the program waiting for input is the host's part: the headless
+// host ends a run only at a wait that begins in a later frame than the last key's read.
+// An idle answer also ends a collected print job: the program has gone back to waiting
+// for input.
 bool PollInput(PollService service, bool (*pending)());
-
 
 // One step of a blocking read: deliver events, and when `pending` is still false wait
 // for the next frame or for input. Returns `pending()` afterwards.
