@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -58,6 +59,30 @@ TEST(ReadmeScreenshots, StoriesMenuOfIssueViii) {
                                                             "--keys=Down Down Enter", "--dump=" + dir + "/stories.txt"});
   EXPECT_EQ(r.exit_code, 124) << r.err;
   EXPECT_NE(kvtest::ReadFile(dir + "/stories.txt").find("Ködvándor : A harmadik pecsét"), std::string::npos);
+}
+
+// The title picture half faded in at 12:00: another picture than at the default time.
+TEST(ReadmeScreenshots, TheTitlePictureHalfFadedInAtAnotherTime) {
+  const std::string dir = kvtest::ScratchDir("shots");
+  std::string pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = dir + "/fade" + std::to_string(i) + ".bin";
+    const auto r = kvtest::RunProgram("reader/kelvarondis9", {"--host=headless", "--issue=" + kIssueIx, "s",
+                                                              i == 0 ? "--time=12:00:00" : "--time=09:00:00",
+                                                              "--keys=wait:10 dump:" + path});
+    EXPECT_EQ(r.exit_code, 124) << r.err;
+    const std::string bin = kvtest::ReadFile(path);
+    ASSERT_EQ(bin.size(), 64000u + 768u);
+    pictures[i] = bin.substr(0, 64000);
+    if (i == 0) {
+      // The brightest component of the palette on its way from 0 to 63.
+      const std::string dac = bin.substr(64000);
+      const int brightest = static_cast<unsigned char>(*std::max_element(dac.begin(), dac.end()));
+      EXPECT_GT(brightest, 16);
+      EXPECT_LT(brightest, 48);
+    }
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
 }
 
 }  // namespace
