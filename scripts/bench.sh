@@ -32,3 +32,11 @@ bash "$here/bench/idle_cpu.sh" "$build" "$seconds"
 echo
 echo "== the tool's memory on large and endless inputs"
 bash "$here/bench/tool_memory.sh" "$build"
+echo
+# The web reader, where emscripten is installed: the site and puppeteer-core as the web
+# tests have them.
+if command -v emcc >/dev/null; then
+  echo "== the web reader in headless Chromium"
+  bash "$here/scripts/test-web.sh" --setup >/dev/null
+  NODE_PATH=$here/build-web/npm/node_modules node "$here/bench/web_bench.js" "$here/build-web/site" "$seconds"
+fi

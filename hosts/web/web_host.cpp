@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstring>
 #include <string>
@@ -58,6 +59,8 @@ constexpr int kSettleFrames = headless::kScriptGraceFrames;
 // A blinking screen changes every kBlinkHalfPeriodFrames frames; an idle program still wakes
 // that often, and for sound more often.
 constexpr double kAudioWakeMs = 40;
+// How long nothing must happen before a polling program is let wait for the next blink.
+constexpr std::int64_t kIdleAfterNs = 250'000'000;
 
 SDL_KeyboardEvent KeyEvent(int scancode, int mod, int sym, int repeat) {
   SDL_KeyboardEvent e{};
@@ -89,6 +92,12 @@ class WebHost final : public pc::Host {
   void WaitUntil(std::int64_t deadline_ns, pc::WaitReason reason) override {
     Started();
     const bool for_input = reason == pc::WaitReason::Input;
+    if (for_input && Idle()) {
+      // Nothing moves: the program's polling pass may wait for input or the next blink of
+      // the screen, not for every frame, so an idle page costs next to nothing.
+      const std::int64_t half = render::kBlinkHalfPeriodFrames * pc::kFramePeriodNs;
+      deadline_ns = std::max(deadline_ns, (NowNs() / half + 1) * half);
+    }
     for (;;) {
       const bool input = PumpEvents(for_input);
       PresentIfDue();
@@ -108,9 +117,11 @@ class WebHost final : public pc::Host {
       if (next_ < events_.size()) until = std::min(until, std::max(now, events_[next_].time_ns));
       if (!script_settled_) until = std::min(until, now + pc::kFramePeriodNs);
       if (press_held_) until = std::min(until, press_hold_until_ns_);
-      double ms = static_cast<double>(until - now) / 1e6;
+      // Whole milliseconds, rounded up: the browser's timers do not keep fractions, and a
+      // wake just short of the deadline would only cost another wait.
+      double ms = std::ceil(static_cast<double>(until - now) / 1e6);
       if (audio_ != nullptr) ms = std::min(ms, kAudioWakeMs);
-      kv_wait(std::max(ms, 0.0), press_held_ ? 0 : 1);
+      kv_wait(std::max(ms, 1.0), press_held_ ? 0 : 1);
     }
   }
 
@@ -142,6 +153,16 @@ class WebHost final : public pc::Host {
   }
 
  private:
+  // No input for a while, none held or to come, no sound, and the screen unchanged: the
+  // program only polls.
+  bool Idle() {
+    const std::int64_t now = NowNs();
+    if (audio_ != nullptr || press_held_ || buttons_ != 0 || !script_settled_ || next_ < events_.size()) return false;
+    for (std::uint8_t make : keyboard_.held)
+      if (make != 0) return false;
+    return now - last_input_ns_ > kIdleAfterNs && now - last_change_ns_ > kIdleAfterNs;
+  }
+
   // The first call from the running program: the page learns where the screen is kept.
   void Started() {
     if (started_) return;
@@ -153,6 +174,12 @@ class WebHost final : public pc::Host {
 
   // Delivers the page's events and the script's due ones; true when the machine saw input.
   bool PumpEvents(bool for_input) {
+    const bool input = PumpPageEvents(for_input);
+    if (input) last_input_ns_ = NowNs();
+    return input;
+  }
+
+  bool PumpPageEvents(bool for_input) {
     bool input = DeliverScript(for_input);
     // A button press shows for two frames before the events after it (its release, say)
     // are taken, so that every pass of a polling loop sees it, as in the window.
@@ -312,6 +339,7 @@ class WebHost final : public pc::Host {
     const std::uint64_t digest = ScreenDigest(frame);
     if (have_image_ && digest == last_digest_) return;
     last_digest_ = digest;
+    last_change_ns_ = NowNs();
     render::RenderScreen(pc::Machine(), frame, image_);
     const bool resized = !have_image_ || image_.width != image_w_ || image_.height != image_h_;
     have_image_ = true;
@@ -346,8 +374,13 @@ class WebHost final : public pc::Host {
     } else {
       const auto& seg = pc::DisplayedTextSegment() == pc::kSegMonoText ? m.mem.b000 : m.mem.b800;
       mix(seg.data(), pc::kTextScreenBytes);
-      const std::uint8_t phase[] = {static_cast<std::uint8_t>(render::BlinkOffPhase(frame)),
-                                    static_cast<std::uint8_t>(render::CursorOnPhase(frame))};
+      // The blink phase counts only where something blinks: a blinking character or the cursor.
+      int first_line = 0, last_line = 0;
+      bool cursor = render::CursorScanLines(m, first_line, last_line);
+      bool blinks = false;
+      for (int i = 1; i < pc::kTextScreenBytes && !blinks; i += 2) blinks = (seg[static_cast<std::size_t>(i)] & 0x80) != 0;
+      const std::uint8_t phase[] = {static_cast<std::uint8_t>(blinks && render::BlinkOffPhase(frame)),
+                                    static_cast<std::uint8_t>(cursor && render::CursorOnPhase(frame))};
       mix(phase, sizeof phase);
     }
     return h;
@@ -379,6 +412,8 @@ class WebHost final : public pc::Host {
   sdlhost::Rect viewport_;
 
   std::int64_t last_frame_ = -1;
+  std::int64_t last_input_ns_ = 0;
+  std::int64_t last_change_ns_ = 0;
   std::uint64_t last_digest_ = 0;
   bool have_image_ = false;
   int image_w_ = 0, image_h_ = 0;

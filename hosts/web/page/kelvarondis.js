@@ -317,7 +317,10 @@ var KV = (function () {
   }
   // Files the program wrote in the issue folder since the last look go to the browser.
   kv.saving = Promise.resolve();
+  kv.filesTouched = true;  // a file was closed or renamed since the last look
   kv.syncFiles = function () {
+    if (!kv.filesTouched) return;
+    kv.filesTouched = false;
     var names;
     try { names = FS.readdir('/issue'); } catch (e) { return; }
     names.forEach(function (name) {
@@ -418,6 +421,12 @@ var KV = (function () {
   Module.arguments = args;
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    // What the program writes ends with a close or a rename: only then is there anything
+    // new to keep.
+    ['close', 'rename'].forEach(function (name) {
+      var original = FS[name];
+      FS[name] = function () { kv.filesTouched = true; return original.apply(FS, arguments); };
+    });
     addRunDependency('kv-issue');
     fetchIssue().then(function () { removeRunDependency('kv-issue'); }, function (e) {
       setStatus('Az újság fájljai nem tölthetők be: ' + e.message);
