@@ -29,6 +29,9 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     return 2;
   }
   options.host = "web";
+  // ?time=HH:MM:SS: the PC starts at that time of day, so its random choices (the title
+  // picture, the backdrop) are those of a headless run started at the same time.
+  if (options.time_of_day_ns >= 0) options.machine.time_of_day_start_ns = options.time_of_day_ns;
   // The browser's C library starts with a umask of 0777, so files the program saves would
   // have no permissions at all; a login shell's usual mask instead.
   ::umask(022);

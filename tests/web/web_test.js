@@ -49,10 +49,12 @@ function headlessDump(program, issueDir, keys) {
 
 // ---- pages -----------------------------------------------------------------------------
 let browser, base;
+// Every page starts its PC at 09:00:00, as the headless host does, so that the random
+// choices (the title picture, the backdrop) are the same.
 async function open(page, where) {
   page.on('pageerror', (e) => console.error('page error:', e.message, e.stack));
   page.on('console', (m) => { if (m.type() === 'error') console.error('page console:', m.text()); });
-  await page.goto(base + where);
+  await page.goto(base + where + '?time=09:00:00');
   await page.waitForFunction(() => window.kelvarondis !== undefined);
   await page.evaluate(() => window.kelvarondis.ready);
   return page;
@@ -177,19 +179,14 @@ const cases = {
   },
 
   async titlePictureDacAfterItsFadeIn() {
-    // The title picture is drawn at random (the page's clock seeds the generator, not the
-    // headless host's fixed time of day): after its fade-in the DAC holds the palette of
-    // one of the issue's pictures, at the DAC's 6 bits.
     const page = await newPage('ix/');
     await page.evaluate(() => window.kelvarondis.type('s wait:90'));
     assert.strictEqual(await page.evaluate(() => window.kelvarondis.mode()), 0x13);
-    const dac = JSON.stringify(await page.evaluate(() => Array.from(window.kelvarondis.dac())));
-    const gfx = path.join(native, 'issue-ix', 'GFX');
-    const palettes = fs.readdirSync(gfx).map((f) => {
-      const bytes = fs.readFileSync(path.join(gfx, f));
-      return JSON.stringify(Array.from(bytes.subarray(bytes.length - 768)).map((c) => c >> 2));
-    });
-    assert.ok(palettes.includes(dac), 'the DAC after the fade-in is a picture\'s palette: ' + dac.slice(0, 80));
+    const dac = await page.evaluate(() => Array.from(window.kelvarondis.dac()));
+    const want = Array.from(headlessDump('kelvarondis9', copyIssue('issue-ix'), 's wait:90').subarray(64000, 64768));
+    assert.ok(dac.some((c) => c > 0), 'the picture has faded in');
+    assert.ok(JSON.stringify(dac) === JSON.stringify(want),
+      'the DAC after the fade-in: the page has ' + dac.slice(0, 24) + '..., the headless host ' + want.slice(0, 24) + '...');
     await page.browserContext().close();
   },
 
@@ -199,7 +196,7 @@ const cases = {
     const save = 'm wait:30 Space wait:30 Up Up Enter Down Down Down Enter';
     await page.evaluate((k) => window.kelvarondis.type(k), save);
     await page.evaluate(() => window.kelvarondis.saved());
-    await page.reload();
+    await page.reload();  // the same address, ?time included
     await page.evaluate(() => window.kelvarondis.ready);
     // No question this time: the saved settings (monochrome) are loaded.
     await page.evaluate(() => window.kelvarondis.type('wait:30 Space'));
@@ -229,6 +226,33 @@ const cases = {
     const webLines = text.split('\n').map(plain);
     assert.deepStrictEqual(webLines, lines, 'the page\'s job and the native one');
     assert.ok(text.includes('Kelvarondis'), 'the article\'s text');
+    await page.browserContext().close();
+  },
+
+  async screenshotAndFullscreenAreThePagesOwn() {
+    // F12 downloads the canvas as a PNG at the PC's size; F11 puts the picture full screen;
+    // the program sees neither key.
+    const page = await newPage('viii/');
+    await page.evaluate(() => window.kelvarondis.type('s'));
+    const before = await textScreen(page);
+    const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior',
+      { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
+    await page.keyboard.press('F12');
+    let png = null;
+    for (let i = 0; i < 100 && !png; i++) {
+      await sleep(50);
+      png = fs.readdirSync(downloads).find((f) => f.endsWith('.png'));
+    }
+    assert.ok(png, 'a PNG download');
+    const bytes = fs.readFileSync(path.join(downloads, png));
+    assert.strictEqual(bytes.subarray(1, 4).toString(), 'PNG');
+    assert.deepStrictEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [720, 400], 'the text screen\'s size');
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'kv-stage');
+    await page.evaluate(() => window.kelvarondis.type(''));
+    assert.deepStrictEqual(await textScreen(page), before, 'the program saw no key');
     await page.browserContext().close();
   },
 
