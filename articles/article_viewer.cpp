@@ -25,7 +25,6 @@ constexpr int kStatusRow = 25;
 constexpr int kPageRows = kLastTextRow - kFirstTextRow + 1;  // 23
 constexpr int kPageStep = 20;
 
-constexpr std::uint8_t kNoKey = 254;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kBell = 7;
 
@@ -55,7 +54,7 @@ std::uint8_t HeaderAttr() { return settings::Settings().colours[settings::kHeade
 
 struct Viewer {
   std::int16_t top_line = 1;
-  std::uint8_t key = kNoKey;
+  std::uint8_t key = screen::kNoKey;
   bool printing_allowed = false;
   bool picture_attached = false;
 };
@@ -255,10 +254,10 @@ void ViewArticle(bool printing_allowed, bool picture_attached) {
   DrawLinePosition(v.top_line, LineCount());
   DrawArticlePage(v.top_line);
   do {
-    v.key = pc::KeyPressed() ? pc::ReadKey() : kNoKey;
+    v.key = pc::KeyPressed() ? pc::ReadKey() : screen::kNoKey;
     if (v.key == 0) {
       ActOnExtendedKey(v, pc::ReadKey());
-      v.key = kNoKey;
+      v.key = screen::kNoKey;
     }
     if (v.key == 'P' || v.key == 'p') {
       if (v.printing_allowed)

@@ -14,7 +14,6 @@ std::array<MenuEntry, kEntryCount> entries{};
 std::array<std::uint8_t, kMenuCount> parents{};
 std::array<std::uint8_t, kMenuCount> selections{};
 
-constexpr std::uint8_t kRootMenu = 1;
 
 bool KeepsTarget(std::uint8_t kind) {
   return kind != kKindExit && kind != kKindColourSetup && kind != kKindLoadSettings &&

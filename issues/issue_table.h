@@ -20,6 +20,9 @@ struct MenuEntry {
 inline constexpr int kEntryCount = 200;  // entries 1..200; only 1..100 are ever read
 inline constexpr int kScannedEntries = 100;
 inline constexpr int kMenuCount = 100;
+inline constexpr std::uint8_t kRootMenu = 1;  // the menu the reader starts in
+// A number of a menu the table has: 1..kMenuCount.
+constexpr bool IsMenuNumber(int menu) { return menu >= 1 && menu <= kMenuCount; }
 
 // Entry kinds.
 inline constexpr std::uint8_t kKindArticle = 1;

@@ -66,7 +66,7 @@ void ShowPicture(const pc::PString<255>& file_name, std::uint8_t colour_flag) {
   for (int step = 1; step <= kFadeSteps; ++step) WriteFadeStep(palette, has_palette, step);
   // Any key ends the wait; the scan code of an extended key is taken too, so it is not
   // left behind for whoever reads keys next.
-  if (pc::ReadKey() == 0) pc::ReadKey();
+  if (pc::ReadKey() == pc::kExtendedKey) pc::ReadKey();
   for (int step = kFadeSteps - 1; step >= 0; --step) WriteFadeStep(palette, has_palette, step);
 
   pc::BiosSetVideoMode(pc::kModeText80);

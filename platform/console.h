@@ -20,6 +20,7 @@ bool KeyPressed();
 // next call. With break checking on, Ctrl-Break ends the program with exit code 255; with
 // it off Ctrl-Break is delivered as the byte 3.
 std::uint8_t ReadKey();
+inline constexpr std::uint8_t kExtendedKey = 0;  // ReadKey's first byte of an extended key
 void SetCheckBreak(bool on);
 
 // Clear the screen in the current text attribute and put the cursor at 1,1.

@@ -11,13 +11,13 @@
 #include "platform/cwi2.h"
 #include "platform/keyboard.h"
 #include "settings/settings.h"
+#include "screen/menu_box.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 
 namespace reader {
 namespace {
 
-constexpr std::uint8_t kNoKey = 254;
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
 
@@ -94,7 +94,7 @@ struct SetupState {
   int map_column = 1, map_row = 1;
   int attribute = kAttrBackground;
   int grid_column = 1, grid_row = 1;
-  std::uint8_t key = kNoKey;
+  std::uint8_t key = screen::kNoKey;
 };
 
 // Whether colour table entry `index` (1..261) belongs to `category`; `chosen` is the
@@ -137,16 +137,16 @@ void DrawCharacterMap() {
 
 void DrawBox() {
   screen::MouseBracket bracket;
-  screen::PutColoured(kBoxTop, kBoxLeft, 218);
-  for (int c = kBoxLeft + 1; c < kBoxRight; ++c) screen::PutColoured(kBoxTop, c, 196);
-  screen::PutColoured(kBoxTop, kBoxRight, 183);
+  screen::PutColoured(kBoxTop, kBoxLeft, screen::kFrameTopLeft);
+  for (int c = kBoxLeft + 1; c < kBoxRight; ++c) screen::PutColoured(kBoxTop, c, screen::kFrameTop);
+  screen::PutColoured(kBoxTop, kBoxRight, screen::kFrameTopRight);
   for (int r = kBoxTop + 1; r < kBoxBottom; ++r) {
-    screen::PutColoured(r, kBoxLeft, 179);
-    screen::PutColoured(r, kBoxRight, 186);
+    screen::PutColoured(r, kBoxLeft, screen::kFrameLeft);
+    screen::PutColoured(r, kBoxRight, screen::kFrameRight);
   }
-  screen::PutColoured(kBoxBottom, kBoxLeft, 212);
-  for (int c = kBoxLeft + 1; c < kBoxRight; ++c) screen::PutColoured(kBoxBottom, c, 205);
-  screen::PutColoured(kBoxBottom, kBoxRight, 188);
+  screen::PutColoured(kBoxBottom, kBoxLeft, screen::kFrameBottomLeft);
+  for (int c = kBoxLeft + 1; c < kBoxRight; ++c) screen::PutColoured(kBoxBottom, c, screen::kFrameBottom);
+  screen::PutColoured(kBoxBottom, kBoxRight, screen::kFrameBottomRight);
   for (int r = kBoxTop + 1; r < kBoxBottom; ++r)
     for (int c = kBoxLeft + 1; c < kBoxRight; ++c) {
       screen::StoreChar(r, c, ' ');
@@ -194,7 +194,7 @@ bool UsesMouse() {
 // One step of a list loop's input: the key (254 when none waits; an extended key as 0 with
 // its scan code in `scan`).
 struct StepKey {
-  std::uint8_t key = kNoKey;
+  std::uint8_t key = screen::kNoKey;
   std::uint8_t scan = 0;
 };
 
@@ -202,7 +202,7 @@ StepKey ReadStepKey() {
   StepKey k;
   if (screen::AdapterFlag() != screen::kAdapterColour || pc::KeyPressed()) {
     k.key = pc::ReadKey();
-    if (k.key == 0) k.scan = pc::ReadKey();
+    if (k.key == pc::kExtendedKey) k.scan = pc::ReadKey();
   }
   return k;
 }
@@ -254,7 +254,7 @@ std::uint8_t RunList(int first_row, int count, int& item) {
         item = next;
         ToggleBar(first_row + item - 1);
       }
-      key = kNoKey;
+      key = screen::kNoKey;
     }
     if (UsesMouse()) {
       int column = 0, row = 0;
@@ -292,7 +292,7 @@ std::uint8_t RunCharacterMap(SetupState& s) {
         s.map_row = row;
         ToggleMapCursor(s);
       }
-      key = kNoKey;
+      key = screen::kNoKey;
     }
     if (UsesMouse()) {
       int column = 0, row = 0;
@@ -331,7 +331,7 @@ std::uint8_t RunColourGrid(SetupState& s, bool left_only) {
         s.grid_row = row;
         DrawGridCursor(s, true);
       }
-      key = kNoKey;
+      key = screen::kNoKey;
     }
     if (UsesMouse()) {
       int column = 0, row = 0;
@@ -430,7 +430,7 @@ void RunScreen() {
       DrawCharacterMap();
     }
     if (list_shown) ToggleBar(kAttrFirstRow + s.attribute - 1);
-    s.key = kNoKey;
+    s.key = screen::kNoKey;
   }
 }
 

@@ -20,13 +20,11 @@
 namespace reader {
 namespace {
 
-constexpr std::uint8_t kRootMenu = 1;
 constexpr std::uint8_t kSettingsMenu = 9;
 
-std::uint8_t current_menu = kRootMenu;
+std::uint8_t current_menu = issues::kRootMenu;
 bool quit = false;
 
-bool IsMenuNumber(int menu) { return menu >= 1 && menu <= issues::kMenuCount; }
 
 // The menu screen rebuilt: the centred title line, then the backdrop.
 void Redraw() {
@@ -98,7 +96,7 @@ void RunEntry(int index) {
     case issues::kKindSubmenu: {
       // A target that is no menu number, or names no menu, leaves the reader where it is.
       const std::optional<std::uint8_t> menu = issues::ReadDecimalTarget(entry.target.view());
-      if (menu && IsMenuNumber(*menu)) current_menu = *menu;
+      if (menu && issues::IsMenuNumber(*menu)) current_menu = *menu;
       break;
     }
     case issues::kKindAlignment:
@@ -124,7 +122,7 @@ void RunEntry(int index) {
 }
 
 std::uint8_t ParentOf(std::uint8_t menu) {
-  return IsMenuNumber(menu) ? issues::ParentMenu(menu) : kRootMenu;
+  return issues::IsMenuNumber(menu) ? issues::ParentMenu(menu) : issues::kRootMenu;
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ namespace reader {
 namespace {
 
 constexpr std::uint8_t kRawModeBit = 0x20;  // device information: no control-character processing
-constexpr std::uint8_t kRootMenu = 1;
 constexpr std::uint8_t kPlainCell = 0x07;
 constexpr std::uint8_t kLightGreyOnBlack = 0x07;
 constexpr auto kModeQuestion = "  Mono vagy Színes mód? "_cwi;
@@ -107,7 +106,7 @@ void StartReader() {
   screen::RunAdapterTest();
   screen::DrawTitleLine();
   screen::DrawBackdrop();
-  SetCurrentMenu(kRootMenu);
+  SetCurrentMenu(issues::kRootMenu);
   articles::MakeFillerLine();
   issues::BuildIssueTable();
   if (screen::MousePresent()) screen::ShowMouseCursor();

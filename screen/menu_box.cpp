@@ -7,6 +7,7 @@
 
 #include "issues/issue_table.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "settings/settings.h"
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
@@ -14,28 +15,12 @@
 namespace screen {
 namespace {
 
-constexpr std::uint8_t kNoKey = 254;
-constexpr std::uint8_t kExtendedKey = 0;
-constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanEnd = 79, kScanDown = 80;
-constexpr std::uint8_t kRootMenu = 1;
-
-constexpr std::uint8_t kTopEdge = 196;      // ─
-constexpr std::uint8_t kTopLeft = 218;      // ┌
-constexpr std::uint8_t kTopRight = 183;     // ╖
-constexpr std::uint8_t kLeftSide = 179;     // │
-constexpr std::uint8_t kRightSide = 186;    // ║
-constexpr std::uint8_t kBottomEdge = 205;   // ═
-constexpr std::uint8_t kBottomLeft = 212;   // ╘
-constexpr std::uint8_t kBottomRight = 188;  // ╝
-
-bool IsMenuNumber(int menu) { return menu >= 1 && menu <= issues::kMenuCount; }
-
 int TitleLength(const issues::MenuEntry& e) { return std::min<int>(e.title.size(), kMaxTitleLength); }
 
 // Calls `visit(index, position)` for the listed entries of `menu`, in index order.
 template <typename Visit>
 void ForEachListed(std::uint8_t menu, Visit visit) {
-  if (!IsMenuNumber(menu)) return;
+  if (!issues::IsMenuNumber(menu)) return;
   int position = 0;
   for (int index = 1; index <= issues::kScannedEntries && position < kMaxMenuEntries; ++index) {
     if (issues::Entry(index).menu != menu) continue;
@@ -46,16 +31,16 @@ void ForEachListed(std::uint8_t menu, Visit visit) {
 void DrawBox(std::uint8_t menu, const MenuBoxGeometry& g) {
   MouseBracket bracket;
   const int L = g.left, R = g.right, T = g.top, n = g.entries;
-  for (int c = L + 1; c <= R - 1; ++c) PutColoured(T + 1, c, kTopEdge);
-  PutColoured(T + 1, L, kTopLeft);
-  PutColoured(T + 1, R, kTopRight);
+  for (int c = L + 1; c <= R - 1; ++c) PutColoured(T + 1, c, kFrameTop);
+  PutColoured(T + 1, L, kFrameTopLeft);
+  PutColoured(T + 1, R, kFrameTopRight);
   for (int r = T + 2; r <= T + n + 3; ++r) {
-    PutColoured(r, L, kLeftSide);
-    PutColoured(r, R, kRightSide);
+    PutColoured(r, L, kFrameLeft);
+    PutColoured(r, R, kFrameRight);
   }
-  for (int c = L + 1; c <= R - 1; ++c) PutColoured(T + n + 4, c, kBottomEdge);
-  PutColoured(T + n + 4, L, kBottomLeft);
-  PutColoured(T + n + 4, R, kBottomRight);
+  for (int c = L + 1; c <= R - 1; ++c) PutColoured(T + n + 4, c, kFrameBottom);
+  PutColoured(T + n + 4, L, kFrameBottomLeft);
+  PutColoured(T + n + 4, R, kFrameBottomRight);
   for (int r = T + 2; r <= T + n + 3; ++r) {
     for (int c = L + 1; c <= R - 1; ++c) {
       StoreChar(r, c, 0);
@@ -75,7 +60,7 @@ void DrawBox(std::uint8_t menu, const MenuBoxGeometry& g) {
 // takes the key's place; its second byte is read and dropped here, so that it cannot
 // reach the next screen as a key of its own (80, Down, would read as "P").
 void DropSecondByte(int key) {
-  if (key == kExtendedKey) pc::ReadKey();
+  if (key == pc::kExtendedKey) pc::ReadKey();
 }
 
 void ToggleBar(const MenuBoxGeometry& g, int sel) {
@@ -136,20 +121,20 @@ int RunMenuBox(std::uint8_t menu) {
       if (RightButtonDown()) {
         while (RightButtonDown()) {
         }
-        if (menu != kRootMenu) {
+        if (menu != issues::kRootMenu) {
           DropSecondByte(key);
           key = kMenuKeyEsc;
         }
       }
     }
-    if (key == kExtendedKey) {
+    if (key == pc::kExtendedKey) {
       key = pc::ReadKey();
-      if (key == kScanHome || key == kScanUp || key == kScanEnd || key == kScanDown) {
+      if (key == pc::kScanHome || key == pc::kScanUp || key == pc::kScanEnd || key == pc::kScanDown) {
         ToggleBar(g, sel);
-        if (key == kScanHome) sel = 1;
-        if (key == kScanUp) sel = sel - 1;
-        if (key == kScanEnd) sel = n;
-        if (key == kScanDown) sel = sel + 1;
+        if (key == pc::kScanHome) sel = 1;
+        if (key == pc::kScanUp) sel = sel - 1;
+        if (key == pc::kScanEnd) sel = n;
+        if (key == pc::kScanDown) sel = sel + 1;
         if (sel < 1) sel = n;
         if (sel > n) sel = 1;
         ToggleBar(g, sel);

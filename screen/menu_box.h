@@ -12,6 +12,17 @@ inline constexpr int kMenuResultBase = 2000;  // result = key * 2000 + entry ind
 inline constexpr int kMaxMenuEntries = 20;    // what fits between rows 2 and 25
 inline constexpr int kMaxTitleLength = 60;
 
+// The frame of the box (CWI-2 box drawing: single lines at the top and left, double at
+// the right and bottom), which the colour setup's box has too.
+inline constexpr std::uint8_t kFrameTop = 196;          // ─
+inline constexpr std::uint8_t kFrameTopLeft = 218;      // ┌
+inline constexpr std::uint8_t kFrameTopRight = 183;     // ╖
+inline constexpr std::uint8_t kFrameLeft = 179;         // │
+inline constexpr std::uint8_t kFrameRight = 186;        // ║
+inline constexpr std::uint8_t kFrameBottom = 205;       // ═
+inline constexpr std::uint8_t kFrameBottomLeft = 212;   // ╘
+inline constexpr std::uint8_t kFrameBottomRight = 188;  // ╝
+
 // Where a menu's box lies: n entries, the longest title w, the left and right frame
 // columns and T (the top frame is on row T + 1, entry j on row T + 2 + j).
 struct MenuBoxGeometry {

@@ -40,7 +40,6 @@ bool EncodePngBytes(int width, int height, const std::vector<std::uint8_t>& rgb,
 namespace {
 
 // The menu the reader starts in.
-constexpr std::uint8_t kRootMenu = 1;
 // Blinking characters show for 16 frames and hide for 16 of the 70 Hz display.
 constexpr double kBlinkPeriodSeconds = 2.0 * render::kBlinkHalfPeriodFrames / pc::kRetraceHz;
 
@@ -483,7 +482,7 @@ int VerbExport(const Args& arguments) {
 
   std::vector<const issues::IssueRow*> order;
   std::vector<std::uint8_t> open;
-  ReadingOrder(site, kRootMenu, open, order);
+  ReadingOrder(site, issues::kRootMenu, open, order);
   std::vector<EntryPage> pages;
   for (const issues::IssueRow* row : order) {
     const bool article = row->kind == issues::kKindArticle || row->kind == issues::kKindUnprintableArticle ||
@@ -507,7 +506,7 @@ int VerbExport(const Args& arguments) {
       "<p id=\"search-status\"></p>\n<ul id=\"search-results\"></ul>\n";
   index += "<nav>\n";
   std::vector<std::uint8_t> open_menus;
-  AppendMenu(site, pages, kRootMenu, open_menus, index, 0);
+  AppendMenu(site, pages, issues::kRootMenu, open_menus, index, 0);
   index += "</nav>\n";
   if (site.catalog->has_pictures) {
     index += "<h2>C\xC3\xADmk\xC3\xA9pek</h2>\n";  // the title pictures
