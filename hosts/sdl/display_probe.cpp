@@ -164,7 +164,13 @@ DisplayChoice ProbeDisplay(int limit_ms) {
       c.reason = "DISPLAY is not set";
       return c;
     }
-    c.reason = ProbeWithin(limit_ms, ProbeX11, x11);
+    // A local server is a Unix socket, whose non-blocking connection answers at once: no
+    // thread and no time limit, which a loaded machine could exceed for a live server.
+    // Only a server over the network can leave a connection hanging.
+    std::string host;
+    int number = 0;
+    const bool local = ParseX11Display(x11, host, number) && (host.empty() || host == "unix");
+    c.reason = local ? ProbeX11(x11, limit_ms) : ProbeWithin(limit_ms, ProbeX11, x11);
     c.usable = c.reason.empty();
     // Where both are set and X does not answer, a Wayland session may still be there.
     if (c.usable || !forced.empty() || wayland.empty()) return c;
@@ -173,7 +179,7 @@ DisplayChoice ProbeDisplay(int limit_ms) {
     DisplayChoice w;
     w.driver = "wayland";
     w.name = "WAYLAND_DISPLAY=" + wayland;
-    w.reason = ProbeWithin(limit_ms, [](const std::string& d, int) { return ProbeWayland(d); }, wayland);
+    w.reason = ProbeWayland(wayland);  // a Unix socket, as a local X server
     w.usable = w.reason.empty();
     return w.usable || !want_x11 ? w : c;
   }
