@@ -475,6 +475,7 @@ int VerbExport(const Args& arguments) {
   // What check would say, said first; broken files are left out.
   Report report;
   site.report = &report;
+  if (!choice.contents_error.empty()) report.Error(choice.contents_path, choice.contents_error);
   const std::vector<NamedFile> files = IssueFiles(site.catalog);
   for (const std::string& name : CheckIssueFiles(report, files, true)) site.broken.insert(Upper(name));
   TakeDisplaySettings(site, CheckSettings(report, *site.catalog, true));

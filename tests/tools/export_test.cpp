@@ -213,13 +213,14 @@ TEST(ToolExport, DamagedIssueIsReportedAndBrokenFilesAreNotPublished) {
   fs::resize_file(dir + "/GFX/GFX4.PCX", 5000);
   kvtest::WriteFile(dir + "/GFX/GFX8.PCX", std::string("\x0A\x05\x01\x08", 4));
   kvtest::WriteFile(dir + "/ZELMORI.MOD", std::string(500, 'm'));
+  kvtest::WriteFile(dir + "/TARTALOM.TOC", "KVTOC damaged");
   const std::string out = fs::path(dir).parent_path().string() + "/site";
   const auto r = Export(dir, out);
   EXPECT_EQ(r.exit_code, 1);
   const std::string check = kvtest::RunProgram(kTool, {"check", dir}).out;
   for (const std::string line : {"/DAT/WANTED.DAT: error: article missing", "/GFX/GFX2.PCX: error: title picture missing",
                                  "/GFX/GFX4.PCX: error: the picture data ends after", "/GFX/GFX8.PCX: error: 4 bytes",
-                                 "/ZELMORI.MOD: error: not a music module"}) {
+                                 "/ZELMORI.MOD: error: not a music module", "/TARTALOM.TOC: error: "}) {
     EXPECT_TRUE(Contains(r.out, dir + line)) << line << "\n" << r.out;
     EXPECT_TRUE(Contains(check, dir + line)) << line << "\n" << check;
   }
