@@ -242,7 +242,10 @@ int PresentIn(const issues::IssueCatalog& catalog) {
 }
 }  // namespace
 
-void UseIssueDirectory(const std::string& dir) {
+void UseIssueDirectory(const std::string& given) {
+  // "DIR/" and "DIR" name the same files: paths are made without a doubled slash.
+  std::string dir = given;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir == g_issue_dir && !g_issue_dir_real.empty()) return;
   pc::MachineConfig config;
   config.issue_dir = dir;

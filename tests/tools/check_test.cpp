@@ -59,6 +59,17 @@ TEST(ToolCheck, TheIssueIsToldBySettingsFile) {
   }
 }
 
+// "DIR/" names the files as "DIR" does, found or missing.
+TEST(ToolCheck, PathsBelowADirectoryGivenWithASlash) {
+  const std::string dir = tooltest::CopySampleIssue("issue-ix", "check-slash");
+  Remove(dir + "/DAT/WANTED.DAT");
+  Truncate(dir + "/GFX/GFX4.PCX", 100);
+  const auto r = Check(dir + "/");
+  EXPECT_NE(r.out.find(dir + "/DAT/WANTED.DAT: error: article missing"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(dir + "/GFX/GFX4.PCX: error: 100 bytes"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("//"), std::string::npos) << r.out;
+}
+
 TEST(ToolCheck, IssueViiiDoesNotNeedPictures) {
   // The issue VIII directory has no GFX folder: fine for its own table, not for issue IX's.
   const std::string dir = std::string(KV_BUILD_DIR) + "/issue-viii";
