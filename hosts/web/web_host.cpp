@@ -52,7 +52,7 @@ namespace {
 
 // The page's events (the numbers kelvarondis.js sends).
 enum Event : int { kKeyDown = 1, kKeyUp = 2, kText = 3, kMouseAt = 4, kButtons = 5, kBlur = 6, kResize = 7,
-                   kScript = 8 };
+                   kScript = 8, kWheel = 9 };
 
 // After the script's end, a program waiting for input has taken it all after this many frames.
 constexpr int kSettleFrames = headless::kScriptGraceFrames;
@@ -222,6 +222,7 @@ class WebHost final : public pc::Host {
           Place();
           break;
         case kScript: AddScript(); break;
+        case kWheel: input |= pc::input::WheelNotch(ev[1]); break;
         default: break;
       }
     }

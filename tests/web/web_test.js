@@ -54,7 +54,7 @@ let browser, base;
 async function open(page, where) {
   page.on('pageerror', (e) => console.error('page error:', e.message, e.stack));
   page.on('console', (m) => { if (m.type() === 'error') console.error('page console:', m.text()); });
-  await page.goto(base + where + '?time=09:00:00');
+  await page.goto(base + where + (where.includes('?') ? '&' : '?') + 'time=09:00:00');
   await page.waitForFunction(() => window.kelvarondis !== undefined);
   await page.evaluate(() => window.kelvarondis.ready);
   return page;
@@ -154,6 +154,41 @@ const cases = {
     const want = headlessDump('kelvarondis8', copyIssue('issue-viii'), 's click:L@40,11 wait:10');
     sameScreen(await textScreen(page), want, 'viii/ click at 40,11');
     await page.browserContext().close();
+  },
+
+  async theWheelTypesUpAndDown() {
+    // A notch towards the user in the root menu: Down three times, as the window's wheel
+    // types it.
+    const page = await newPage('viii/');
+    await page.evaluate(() => window.kelvarondis.type('s'));
+    const box = await page.$eval('#kv-canvas', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    await page.mouse.move(box[0] + box[2] / 2, box[1] + box[3] / 2);
+    await page.mouse.wheel({ deltaY: 100 });
+    await page.evaluate(() => window.kelvarondis.type('wait:10'));
+    const notch = await textScreen(page);
+    const issue = copyIssue('issue-viii');
+    const want = headlessDump('kelvarondis8', issue, 's mouse:41,13 ' + 'Down '.repeat(3) + 'wait:10');
+    sameScreen(notch, want, 'viii/ after a notch of the wheel');
+    const still = headlessDump('kelvarondis8', copyIssue('issue-viii'), 's mouse:41,13 wait:10');
+    assert.notDeepStrictEqual(Array.from(still.subarray(0, 4000)), notch, 'the notch moved the menu bar');
+    await page.browserContext().close();
+  },
+
+  async theAddressCarriesTheOptions() {
+    // ?adapter=mono: the monochrome adapter, whose text segment is B000h; the question is
+    // answered as natively. A wrong option ends the program with 2 and says why on the page.
+    const mono = await newPage('viii/?adapter=mono');
+    await mono.evaluate(() => window.kelvarondis.type('m'));
+    const want = childProcess.spawnSync(path.join(native, 'reader', 'kelvarondis8'), ['--host=headless',
+      '--adapter=mono', '--issue=' + copyIssue('issue-viii'), '--keys=m', '--dump=' + path.join(scratch, 'mono.bin')]);
+    assert.strictEqual(want.status, 124);
+    sameScreen(await textScreen(mono), fs.readFileSync(path.join(scratch, 'mono.bin')), 'viii/?adapter=mono');
+    await mono.browserContext().close();
+    const bad = await newPage('viii/?adapter=plaid');
+    assert.strictEqual(await bad.evaluate(() => window.kelvarondis.exitCode()), 2);
+    const status = await bad.$eval('#kv-status', (e) => e.textContent);
+    assert.ok(status.includes('--adapter=plaid'), 'the page says what is wrong: ' + status);
+    await bad.browserContext().close();
   },
 
   async theReaderOfAnyIssueReadsTheContentsFile() {

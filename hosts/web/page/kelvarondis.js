@@ -120,6 +120,18 @@ var KV = (function () {
     buttons = buttonBits(e.buttons); push([5, buttons]);
   });
   stage.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  // The wheel in whole notches, as the window has it: a notch is 100 pixels or 3 lines of
+  // the browser's scrolling (a touchpad's fine scrolling adds up to notches); away from the
+  // user is up.
+  var wheel = 0;
+  stage.addEventListener('wheel', function (e) {
+    e.preventDefault();
+    wheel += e.deltaMode === 1 ? e.deltaY / 3 : e.deltaMode === 2 ? e.deltaY : e.deltaY / 100;
+    var notches = wheel > 0 ? Math.floor(wheel) : Math.ceil(wheel);
+    if (notches === 0) return;
+    wheel -= notches;
+    push([9, -notches]);
+  }, { passive: false });
   function resized() { push([7, stage.clientWidth, stage.clientHeight]); }
   window.addEventListener('resize', resized);
   document.addEventListener('fullscreenchange', resized);
