@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "platform/host_files.h"
 #include "platform/runtime.h"
@@ -169,7 +168,7 @@ class HeadlessHost final : public pc::Host {
       wav_.AdvanceTo(now_ns_);
       wav_.Stop();
       std::string error;
-      if (!wav_.Write(audio_out_, error)) std::cerr << error << "\n";
+      if (!wav_.Write(audio_out_, error)) pc::UserMessage(error);
     }
   }
 
@@ -248,7 +247,7 @@ class HeadlessHost final : public pc::Host {
         case ScriptEvent::Kind::MouseButtons: pc::input::MouseButtons(e.buttons); input = true; break;
         case ScriptEvent::Kind::Dump: {
           std::string error;
-          if (!WriteDump(pc::Machine(), Frame(), e.path, error)) std::cerr << error << "\n";
+          if (!WriteDump(pc::Machine(), Frame(), e.path, error)) pc::UserMessage(error);
           break;
         }
       }
@@ -278,7 +277,7 @@ class HeadlessHost final : public pc::Host {
     if (dump_path_.empty() || dump_written_) return;
     dump_written_ = true;
     std::string error;
-    if (!WriteDump(pc::Machine(), Frame(), dump_path_, error)) std::cerr << error << "\n";
+    if (!WriteDump(pc::Machine(), Frame(), dump_path_, error)) pc::UserMessage(error);
   }
 
   std::vector<ScriptEvent> events_;

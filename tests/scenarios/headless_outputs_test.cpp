@@ -86,9 +86,10 @@ std::string Outcome(const kvtest::ProgramResult& r, const std::string& path, con
     s += ", nothing";
   }
   if (kvtest::ReadFile(victim) != "victim") s += ", the victim changed";
-  const std::size_t at = r.err.find(": ", r.err.find("cannot write the "));
-  if (r.err.find("cannot write the ") != std::string::npos && at != std::string::npos)
-    s += ", told: " + r.err.substr(at + 2, r.err.find('\n', at) - at - 2);
+  const std::string told = "kelvarondis-intro: cannot write the ";
+  const std::size_t start = r.err.find(told);
+  const std::size_t at = start == std::string::npos ? start : r.err.find(": ", start + told.size());
+  if (at != std::string::npos) s += ", told: " + r.err.substr(at + 2, r.err.find('\n', at) - at - 2);
   return s;
 }
 
@@ -136,7 +137,8 @@ TEST_P(HeadlessOutputs, AreWrittenSafelyOrRefused) {
   }
 }
 
-// A failed output is told on standard error; the program's exit code is its own.
+// A failed output is told on standard error, in the program's name; the exit code is the
+// program's own.
 INSTANTIATE_TEST_SUITE_P(
     Headless, HeadlessOutputs,
     ::testing::Values(
