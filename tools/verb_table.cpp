@@ -32,7 +32,7 @@ constexpr VerbInfo kVerbTable[] = {
      VerbPcx},
     {"png", "png [--aspect] IN.PCX OUT.png", "a PCX picture to PNG",
      "  320x200, one pixel for each of the machine's; --aspect writes the 4:3 picture the screen\n"
-     "  shows (1280x960, every pixel sharp).\n",
+     "  shows (1600x1200, every pixel a sharp 5x6 block).\n",
      VerbPng},
     {"check", "check [--issue=ix|viii] DIR", "whether an issue directory holds every file, readable",
      "  Findings on standard output as PATH: error|warning: reason, then a summary.\n"
