@@ -166,7 +166,8 @@ TEST_P(ArticleTitle, EndsInColumn79) {
   for (int k = 1; k <= 80; ++k) EXPECT_EQ(screen::AttrAt(1, k), header) << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ArticleTitle, ::testing::Values(TitleCase{60, 20}, TitleCase{5, 75}));
+INSTANTIATE_TEST_SUITE_P(Lengths, ArticleTitle, ::testing::Values(TitleCase{60, 20}, TitleCase{5, 75}),
+    [](const auto& info) { return "length_" + std::to_string(info.param.length); });
 
 TEST(OpenArticle, EmptyTitleLeavesTheTitleLine) {
   arttest::PrepareReader("articles-empty-title", "Esc");

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{100, "End Down", 78}, KeyCase{24, "Down Down Down", 2}, KeyCase{23, "End PgDn Down", 1},
                       KeyCase{1, "End", 1}, KeyCase{10, "PgDn Down End", 1},
                       // Keys the viewer does not know change nothing.
-                      KeyCase{100, "Down Left Right Tab x Enter F1", 2}));
+                      KeyCase{100, "Down Left Right Tab x Enter F1", 2}),
+    [](const auto& info) { return kvtest::CaseName(std::to_string(info.param.lines) + " lines " + info.param.script); });
 
 // An article of 23 lines or fewer never moves, whatever key or target is used.
 TEST(ViewArticle, ShortArticlesStayAtTheFirstLine) {
@@ -185,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MouseCase{"right on a short article stays at 1", 10, "click:R@16,25", 1},
                       MouseCase{"left between the targets", 100, "click:L@10,25 click:L@22,25 click:L@50,25", 1},
                       MouseCase{"right between the targets", 100, "click:R@3,25 click:R@46,25 click:R@40,25", 1},
-                      MouseCase{"left on the page", 100, "click:L@17,10", 1}));
+                      MouseCase{"left on the page", 100, "click:L@17,10", 1}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 TEST(ViewArticle, RightClickOnShortArticleKeepsHundredPercent) {
   ASSERT_EQ(View("viewer-short-right", 10, "click:R@17,25 Esc"), -1);
@@ -230,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"left on Vissza's last column", "click:L@45,25", -1},
                       LeaveCase{"right on Vissza does nothing", "click:R@42,25", 124},
                       LeaveCase{"right button held on the page waits for the release", "mouse:40,12 press:R", 124},
-                      LeaveCase{"left click on the page does nothing", "click:L@40,12", 124}));
+                      LeaveCase{"left click on the page does nothing", "click:L@40,12", 124}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 TEST(ViewArticle, WithoutAMouseDriverClicksDoNothing) {
   pc::MachineConfig config;

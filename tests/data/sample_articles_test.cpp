@@ -62,7 +62,7 @@ TEST(SampleArticles, ReadBackAsWritten) {
         << name;
     ++checked;
   }
-  if (checked == 0) GTEST_SKIP() << "no sample texts yet";
+  EXPECT_GT(checked, 0) << "the build made no sample articles";
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Categories, CategoryChange,
                          ::testing::Values(Case{2, 1, 1, 5}, Case{3, 2, 2, 4}, Case{4, 3, 1, 1},
                                            Case{5, 2, 1, 8}, Case{6, 1, 1, 2}, Case{7, 2, 2, 8},
                                            Case{8, 1, 1, 4}, Case{9, 2, 2, 1}, Case{11, 1, 1, 7},
-                                           Case{11, 3, 1, 1}));
+                                           Case{11, 3, 1, 1}),
+    [](const auto& info) { return "category_" + std::to_string(info.param.category) + "_field_" + std::to_string(info.param.column) + "_" + std::to_string(info.param.row); });
 
 TEST(ColourSetup, OneCharacterChangesThatCodeAndCodeZeroNothing) {
   // The cell right of the top-left one is code 1; the top-left one is code 0.

@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WayCase{"Esc from the backdrop menu", kToSettings + "Down Down Enter Esc", 1},
                       WayCase{"an alignment entry", kToSettings + "Enter Enter", 9},
                       WayCase{"a backdrop entry", kToSettings + "Down Down Enter Enter", 9},
-                      WayCase{"Vissza of a story menu", "Down Down Enter End Enter", 1}));
+                      WayCase{"Vissza of a story menu", "Down Down Enter End Enter", 1}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 TEST(MenuLoop, MenuSevenReopensOnTheEntryItWasLeftOn) {
   // Root entry 9 is "Egyéb"; in menu 7 the bar goes to the fifth entry, Esc leaves it.
@@ -271,7 +272,13 @@ INSTANTIATE_TEST_SUITE_P(Targets, DecimalTargets,
                          ::testing::Values(TargetCase{"1", 1}, TargetCase{"17", 17}, TargetCase{"  9", 9},
                                            TargetCase{"007", 7}, TargetCase{"300", 44}, TargetCase{"", -1},
                                            TargetCase{"   ", -1}, TargetCase{"x", -1}, TargetCase{"1x", -1},
-                                           TargetCase{"1 ", -1}, TargetCase{"-1", -1}));
+                                           TargetCase{"1 ", -1}, TargetCase{"-1", -1}),
+    [](const auto& info) {
+      std::string text;  // blanks and signs named, so "1 ", "-1" and "1" differ
+      for (const char* c = info.param.text; *c != '\0'; ++c)
+        text += *c == ' ' ? std::string(" blank ") : *c == '-' ? std::string(" minus ") : std::string(1, *c);
+      return kvtest::CaseName(text);
+    });
 
 // Entries whose data the tables never hold are ignored, and nothing is written out of
 // bounds.
@@ -304,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadEntryCase{"alignment not a number", issues::kKindAlignment, "?"},
                       BadEntryCase{"backdrop not a number", issues::kKindBackdrop, ""},
                       BadEntryCase{"kind 0", 0, "2"}, BadEntryCase{"kind 14", 14, "2"},
-                      BadEntryCase{"kind 255", 255, "2"}));
+                      BadEntryCase{"kind 255", 255, "2"}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 TEST(MenuLoop, ARootMenuWithoutEntriesEndsTheLoop) {
   Prepare("");

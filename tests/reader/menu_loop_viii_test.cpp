@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WayCase{"Esc from the backdrop menu", kToSettings + "Down Down Enter Esc", 9},
                       WayCase{"right click in the backdrop menu", kToSettings + "Down Down Enter wait:10 click:R@2,2", 9},
                       WayCase{"Esc from the settings menu", kToSettings + "Esc", 1},
-                      WayCase{"Esc from a story menu", "Down Down Enter Esc", 1}));
+                      WayCase{"Esc from a story menu", "Down Down Enter Esc", 1}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 TEST(MenuLoopViii, EscInTheRootMenuEndsTheLoop) {
   Prepare("Esc");

@@ -28,7 +28,7 @@ TEST(TitlePicture, TenTenAndEightyPercent) {
 
 TEST(StartReader, ShowsATitlePictureThenTheMenuScreen) {
   const std::string sample = std::string(KV_BUILD_DIR) + "/issue-ix";
-  if (!std::filesystem::exists(sample + "/GFX")) GTEST_SKIP() << "the sample issue is not built";
+  ASSERT_TRUE(std::filesystem::exists(sample + "/GFX")) << "the build made no sample pictures in " << sample;
   const std::string dir = kvtest::ScratchDir("start-up-ix");
   std::filesystem::copy(sample + "/GFX", dir + "/GFX", std::filesystem::copy_options::recursive);
   pc::MachineConfig config;

@@ -74,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{{"x"}, "s", true, 0}, ModeCase{{""}, "s", true, 0},
                       // other keys are ignored; an extended key's second byte counts when it
                       // is one of the letters (Right arrow: scan code 77, "M")
-                      ModeCase{{}, "x Enter Esc 1 Up s", true, 0}, ModeCase{{}, "Left Right", true, 1}));
+                      ModeCase{{}, "x Enter Esc 1 Up s", true, 0}, ModeCase{{}, "Left Right", true, 1}),
+    [](const auto& info) {
+      std::string args;
+      for (const std::string& a : info.param.args) args += " " + a;
+      return kvtest::CaseName((args.empty() ? std::string("no argument") : "argument" + args) + " typed " + info.param.keys);
+    });
 
 TEST(Question, WrittenAfterALineBreakBelowTheLastOutputWithoutEcho) {
   Start("x Enter Esc s");

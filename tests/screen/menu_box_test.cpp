@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{7, 17, 44, 16, 65, 2},
         // no entries, and menu numbers outside 1..100
         GeometryCase{8, 0, 0, 38, 43, 11}, GeometryCase{0, 0, 0, 38, 43, 11},
-        GeometryCase{101, 0, 0, 38, 43, 11}));
+        GeometryCase{101, 0, 0, 38, 43, 11}),
+    [](const auto& info) { return "menu_" + std::to_string(info.param.menu); });
 
 TEST(MenuBoxDrawing, FrameInteriorAndTitlesOfTheRootMenu) {
   Prepare("Esc");
@@ -212,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Every other key is ignored; so is the second byte of other extended keys.
                       KeyCase{"x Space Tab Left Right PgDn F1 Backspace Enter", 1, kEnter + 1},
                       KeyCase{"Down Down Down Down Down Down Down Down Down Down Enter", 1, kEnter + 100},
-                      KeyCase{"Up Up Enter", 17, kEnter + 88}));
+                      KeyCase{"Up Up Enter", 17, kEnter + 88}),
+    [](const auto& info) { return kvtest::CaseName(std::string(info.param.script) + " in menu " + std::to_string(info.param.menu)); });
 
 // Menu 2: 6 entries, "Ködvándor : A harmadik pecsét" (29) the longest, so L = 23,
 // R = 58, T = 8: entry rows 11 to 16, bar columns 25 to 56.
@@ -247,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"outside the box", "click:L@2,2 Esc", kEsc + 14},
                       ClickCase{"right click", "Down wait:10 click:R@2,2", kEsc + 15},
                       ClickCase{"left then right in one pass",
-                                "mouse:30,13 press:L press:R release:L release:R", kEsc + 16}));
+                                "mouse:30,13 press:L press:R release:L release:R", kEsc + 16}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 TEST(MenuClicksSamePass, AClickTakingAnExtendedKeysPlaceLeavesNoStrayByte) {
   // Down waits in the keyboard buffer and a button is already down when the box starts,

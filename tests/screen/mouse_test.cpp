@@ -57,7 +57,8 @@ TEST_P(MousePosition, EightUnitsToACell) {
 INSTANTIATE_TEST_SUITE_P(Corners, MousePosition,
                          ::testing::Values(PositionCase{0, 0, 1, 1}, PositionCase{639, 199, 80, 25},
                                            PositionCase{7, 7, 1, 1}, PositionCase{8, 8, 2, 2},
-                                           PositionCase{319, 100, 40, 13}));
+                                           PositionCase{319, 100, 40, 13}),
+    [](const auto& info) { return "x" + std::to_string(info.param.x) + "_y" + std::to_string(info.param.y); });
 
 TEST(Mouse, ButtonsEachOnTheirOwnAndTogether) {
   Start(true);

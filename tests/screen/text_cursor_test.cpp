@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TextCursor,
                          ::testing::Values(ShapeCase{0x06, 0x07, 0x26, 0x06}, ShapeCase{0x0B, 0x0C, 0x2B, 0x0B},
                                            ShapeCase{0x00, 0x0D, 0x20, 0x00},
                                            // already hidden, or with the top bits set
-                                           ShapeCase{0x26, 0x07, 0x26, 0x06}, ShapeCase{0xC6, 0x07, 0xE6, 0x06}));
+                                           ShapeCase{0x26, 0x07, 0x26, 0x06}, ShapeCase{0xC6, 0x07, 0xE6, 0x06}),
+    [](const auto& info) { return "lines_" + std::to_string(info.param.start) + "_to_" + std::to_string(info.param.end); });
 
 }  // namespace

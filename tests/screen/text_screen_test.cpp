@@ -59,7 +59,10 @@ TEST_P(AdapterTest, FindsTheAdapterTheConsoleWritesTo) {
 // With both adapters the monochrome test comes last and wins.
 INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
                          ::testing::Values(AdapterCase{pc::Adapter::Colour, 1}, AdapterCase{pc::Adapter::Mono, 2},
-                                           AdapterCase{pc::Adapter::Both, 2}));
+                                           AdapterCase{pc::Adapter::Both, 2}),
+    [](const auto& info) {
+      return info.param.adapter == pc::Adapter::Colour ? "colour" : info.param.adapter == pc::Adapter::Mono ? "mono" : "both";
+    });
 
 TEST(AdapterTestNeither, NoTestLetterInEitherTextMemoryKeepsColour) {
   // In mode 13h the console writes through the BIOS into graphics memory.

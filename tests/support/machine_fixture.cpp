@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +192,34 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   fs::remove(out_path, ec);
   fs::remove(err_path, ec);
   return result;
+}
+
+std::string CaseName(std::string_view description) {
+  std::string name;
+  bool gap = false;
+  auto word = [&](const std::string& w) {
+    if (gap) name += '_';
+    gap = false;
+    name += w;
+  };
+  for (std::size_t i = 0; i < description.size(); ++i) {
+    const auto c = static_cast<unsigned char>(description[i]);
+    if (std::isalnum(c)) {
+      word(std::string(1, static_cast<char>(c)));
+    } else if (c >= 0xC0) {  // a character beyond ASCII, by its code point: U00E1
+      const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+      char32_t cp = c & (0x3F >> extra);
+      for (int k = 0; k < extra && i + 1 < description.size(); ++k) cp = cp << 6 | (description[++i] & 0x3F);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U%04X", static_cast<unsigned>(cp));
+      gap = !name.empty();
+      word(hex);
+      gap = true;
+    } else {
+      gap = !name.empty();
+    }
+  }
+  return name.empty() ? "empty" : name;
 }
 
 }  // namespace kvtest

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -45,5 +46,10 @@ struct ProgramResult {
   std::string err;
 };
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeout_ms = 0);
+
+// A readable name for a case of a parameterised suite, from its description: letters and
+// digits kept, every run of other characters one underscore ("Up CSI" -> "Up_CSI");
+// "empty" for a description without either.
+std::string CaseName(std::string_view description);
 
 }  // namespace kvtest

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/tty/tty_input.h"
+#include "tests/support/machine_fixture.h"
 
 namespace ttyhost {
 
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ctrl+P", "\x10", false, {K(0x19, 0x10)}, kAll},
         Case{"Ctrl+C is Ctrl-Break", "\x03", false, {Of(InputKind::CtrlBreak)}, kAll},
         Case{"Ctrl+Z suspends", "\x1a", false, {Of(InputKind::Suspend)}, kAll},
-        Case{"several at once", "ab\r", false, {K(0x1E, 'a'), K(0x30, 'b'), K(0x1C, 0x0D)}, kAll}));
+        Case{"several at once", "ab\r", false, {K(0x1E, 'a'), K(0x30, 'b'), K(0x1C, 0x0D)}, kAll}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, Decode,
@@ -122,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"first byte of a character waits", "\xc3", false, {}, 0},
         Case{"a truncated character is dropped on time-out", "\xc3", true, {}, kAll},
         Case{"a broken character is dropped, the next byte kept", "\xc3" "a", false, {K(0x1E, 'a')}, kAll},
-        Case{"stray continuation byte", "\x80" "b", false, {K(0x30, 'b')}, kAll}));
+        Case{"stray continuation byte", "\x80" "b", false, {K(0x30, 'b')}, kAll}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     Cursorkeys, Decode,
@@ -149,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ctrl+PgDn", "\x1b[6;5~", false, {S(0x76)}, kAll},
         Case{"Shift+Up is Up", "\x1b[1;2A", false, {S(0x48)}, kAll},
         Case{"Shift+Tab", "\x1b[Z", false, {S(0x0F)}, kAll},
-        Case{"keypad 5 without Num Lock gives nothing, as in the BIOS", "\x1b[E", false, {}, kAll}));
+        Case{"keypad 5 without Num Lock gives nothing, as in the BIOS", "\x1b[E", false, {}, kAll}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, Decode,
@@ -165,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"F12", "\x1b[24~", false, {S(0x86)}, kAll},
         Case{"Shift+F1", "\x1b[1;2P", false, {S(0x54)}, kAll},
         Case{"Ctrl+F2", "\x1b[1;5Q", false, {S(0x5F)}, kAll},
-        Case{"Alt+F10", "\x1b[21;3~", false, {S(0x71)}, kAll}));
+        Case{"Alt+F10", "\x1b[21;3~", false, {S(0x71)}, kAll}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     Keypad, Decode,
@@ -176,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"keypad plus", "\x1bOk", false, {S(0x4E, '+')}, kAll},
         Case{"keypad minus", "\x1bOm", false, {S(0x4A, '-')}, kAll},
         Case{"keypad star", "\x1bOj", false, {S(0x37, '*')}, kAll},
-        Case{"keypad point", "\x1bOn", false, {S(0x53, '.')}, kAll}));
+        Case{"keypad point", "\x1bOn", false, {S(0x53, '.')}, kAll}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     EscAndAlt, Decode,
@@ -192,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Alt+X", "\x1bx", false, {K(0x2D, 0)}, kAll},
         Case{"Alt+1", "\x1b" "1", false, {K(0x78, 0)}, kAll},
         Case{"ESC before Enter is Esc, then Enter", "\x1b\r", false, {kEscKey, K(0x1C, 0x0D)}, kAll},
-        Case{"a key after a complete sequence", "\x1b[Bq", false, {S(0x50), K(0x10, 'q')}, kAll}));
+        Case{"a key after a complete sequence", "\x1b[Bq", false, {S(0x50), K(0x10, 'q')}, kAll}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     KeyboardProtocol, Decode,
@@ -225,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cell size in pixels", "\x1b[6;20;10t", false, {Size(6, 10, 20)}, kAll},
         Case{"text area in pixels", "\x1b[4;500;800t", false, {Size(4, 800, 500)}, kAll},
         Case{"every reply in one read", "\x1b_Gi=31;OK\x1b\\\x1b[4;500;800t\x1b[6;20;10t\x1b[?62;4c", false,
-             {Reply(InputKind::GraphicsReply, 1), Size(4, 800, 500), Size(6, 10, 20), Reply(InputKind::DeviceAttributes, kSixelAttribute)}, kAll}));
+             {Reply(InputKind::GraphicsReply, 1), Size(4, 800, 500), Size(6, 10, 20), Reply(InputKind::DeviceAttributes, kSixelAttribute)}, kAll}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     Mouse, Decode,
@@ -241,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SGR incomplete waits", "\x1b[<0;10", false, {}, 0},
         Case{"X10 left press", X10(0, 10, 5), false, {M(MouseButton::Left, true, false, 10, 5)}, kAll},
         Case{"X10 release", X10(3, 10, 5), false, {M(MouseButton::None, false, false, 10, 5)}, kAll},
-        Case{"X10 incomplete waits", "\x1b[M !", false, {}, 0}));
+        Case{"X10 incomplete waits", "\x1b[M !", false, {}, 0}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     Garbage, Decode,
@@ -250,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bracketed paste marks ignored", "\x1b[200~x\x1b[201~", false, {K(0x2D, 'x')}, kAll},
         Case{"a control byte breaks a CSI off", "\x1b[1;2\x01", false, {K(0x1E, 0x01)}, kAll},
         Case{"CSI broken off at once", "\x1b[\x01", false, {K(0x1E, 0x01)}, kAll},
-        Case{"an endless CSI is dropped", "\x1b[" + std::string(100, '1'), false, {}, kAll}));
+        Case{"an endless CSI is dropped", "\x1b[" + std::string(100, '1'), false, {}, kAll}),
+    [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
 // The Esc deadline through the queue the host keeps: bytes arrive at given times.
 TEST(InputQueue, LoneEscBecomesEscAfterFiftyMilliseconds) {
