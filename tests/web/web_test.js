@@ -191,25 +191,31 @@ const cases = {
     await bad.browserContext().close();
   },
 
-  async theReaderOfAnyIssueReadsTheContentsFile() {
-    // The sample issue IX's page with the reader of any issue, as the tool makes it for an
-    // issue with a contents file of its own: the same screens as that reader headless.
-    const dir = path.join(site, 'any-' + process.pid);
-    fs.cpSync(path.join(site, 'ix'), dir, { recursive: true });
-    for (const ext of ['.js', '.wasm']) {
-      fs.rmSync(path.join(dir, 'kelvarondis9' + ext));
-      fs.copyFileSync(path.join(site, '..', 'reader', 'kelvarondis' + ext), path.join(dir, 'kelvarondis' + ext));
-    }
-    const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
-    fs.writeFileSync(path.join(dir, 'index.html'), html.split('kelvarondis9').join('kelvarondis'));
+  async aNewIssueIsPublishedAndRead() {
+    // kelvarondis-tool new, build and web: the page of a new issue reads it with the reader
+    // of any issue, as that reader does headless.
+    const work = fs.mkdtempSync(path.join(scratch, 'new-'));
+    const tool = path.join(native, 'tools', 'kelvarondis-tool');
+    const run = (args) => {
+      const r = childProcess.spawnSync(tool, args, { timeout: 60000 });
+      assert.strictEqual(r.status, 0, args.join(' ') + ': ' + r.stderr);
+      return String(r.stdout);
+    };
+    run(['new', path.join(work, 'src')]);
+    run(['build', path.join(work, 'src'), path.join(work, 'dos')]);
+    const name = 'new-' + process.pid;
+    const out = run(['web', '--web-reader=' + path.join(site, '..', 'reader'), path.join(work, 'dos'), path.join(site, name)]);
+    assert.ok(out.includes('kelvarondis\n'), 'the reader of any issue: ' + out);
     try {
-      const page = await newPage(path.basename(dir) + '/');
-      const keys = 's wait:30 Space wait:30 Down Enter';
+      const page = await newPage(name + '/');
+      const keys = 's wait:30 Space wait:30 Enter';
       await page.evaluate((k) => window.kelvarondis.type(k), keys);
-      sameScreen(await textScreen(page), headlessDump('kelvarondis', copyIssue('issue-ix'), keys), 'the reader of any issue');
+      const dos = fs.mkdtempSync(path.join(scratch, 'dos-'));
+      fs.cpSync(path.join(work, 'dos'), dos, { recursive: true });
+      sameScreen(await textScreen(page), headlessDump('kelvarondis', dos, keys), 'the new issue\'s page');
       await page.browserContext().close();
     } finally {
-      fs.rmSync(dir, { recursive: true, force: true });
+      fs.rmSync(path.join(site, name), { recursive: true, force: true });
     }
   },
 
