@@ -40,10 +40,12 @@ want() {
     missing=1
   fi
 }
-for exe in $(cd "$out/src/obj-"*/ 2>/dev/null && find . -maxdepth 3 -name 'kelvarondis*' -type f -perm -u+x -printf '%f\n' | sort -u); do
+programs=$(cd "$out/src/obj-"*/ && find . -maxdepth 3 -name 'kelvarondis*' -type f -perm -u+x -printf '%f\n' | sort -u)
+[[ -n $programs ]] || { echo "build-deb: the package build made no programs" >&2; exit 1; }
+for exe in $programs; do
   want "/usr/bin/$exe"
+  want "/usr/share/man/man1/$exe.1.gz"
 done
-for page in "$here"/man/*.1; do want "/usr/share/man/man1/$(basename "$page").gz"; done
 for entry in "$here"/packaging/*.desktop; do want "/usr/share/applications/$(basename "$entry")"; done
 want /usr/share/icons/hicolor/scalable/apps/kelvarondis.svg
 want /usr/share/kelvarondis/issue-ix/ZELMORI.PCX
