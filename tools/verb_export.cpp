@@ -34,9 +34,6 @@
 #include "tools/verbs.h"
 
 namespace tool {
-
-bool EncodePngBytes(int width, int height, const std::vector<std::uint8_t>& rgb, std::string& png, std::string& error);
-
 namespace {
 
 // The menu the reader starts in.
