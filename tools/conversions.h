@@ -1,5 +1,6 @@
-// The conversions of the encode and pcx verbs, for the verbs that make whole issues (build):
-// a UTF-8 text to an article file, a PNG to the picture show's PCX.
+// The conversions of the encode, pcx and png verbs, for the verbs that make or publish whole
+// issues (build, export): a UTF-8 text to an article file, a PNG to the picture show's PCX,
+// pixels to a PNG.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,7 @@ bool ReadPngFile(const std::string& path, int& width, int& height, std::vector<s
 // A PNG file as a 320x200 256-colour PCX picture. `intro`: the intro's picture, which keeps
 // off colour 0 (black, the scroller's band) and colour 7 (the scroller's text).
 bool PngToPcx(const std::string& path, Fit fit, std::vector<std::uint8_t>& pcx, std::string& error, bool intro = false);
+// A PNG file's bytes for `width` x `height` RGB pixels (png and export). False with `error`.
+bool EncodePngBytes(int width, int height, const std::vector<std::uint8_t>& rgb, std::string& png, std::string& error);
 
 }  // namespace tool

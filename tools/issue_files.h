@@ -115,9 +115,6 @@ std::vector<Finding> PictureFindings(const PictureScan& scan, bool intro);
 // The picture as the show puts it on the screen, 320 x 200 RGB: the palette through the
 // 6-bit DAC, in grey levels when `mono`. A picture without a palette is black.
 std::vector<std::uint8_t> ShownRgb(const PictureScan& scan, bool mono);
-// A PNG file's bytes for `width` x `height` RGB pixels (verb_picture.cpp). False with
-// `error` set.
-bool EncodePngBytes(int width, int height, const std::vector<std::uint8_t>& rgb, std::string& png, std::string& error);
 
 // An article read as the loader reads it, line by line: `each_line` gets every line the
 // reader keeps, as the viewer shows it. False with `error` on a read error.

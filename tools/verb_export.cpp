@@ -27,6 +27,7 @@
 #include "issues/issue_table.h"
 #include "platform/cwi2.h"
 #include "settings/settings.h"
+#include "tools/conversions.h"
 #include "tools/issue_files.h"
 #include "tools/module_audio.h"
 #include "tools/site_search.h"

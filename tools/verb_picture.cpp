@@ -166,6 +166,9 @@ bool EncodePngBytes(int width, int height, const std::vector<std::uint8_t>& rgb,
   return true;
 }
 
+namespace {
+
+// The 4:3 picture of a 320 x 200 one: every pixel a 5 x 6 block.
 std::vector<std::uint8_t> AspectPicture(const std::vector<std::uint8_t>& rgb) {
   const int w = kW * kAspectScaleX;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * kH * kAspectScaleY * 3);
@@ -175,6 +178,8 @@ std::vector<std::uint8_t> AspectPicture(const std::vector<std::uint8_t>& rgb) {
       std::memcpy(&out[o], &rgb[(static_cast<std::size_t>(y / kAspectScaleY) * kW + x / kAspectScaleX) * 3], 3);
   return out;
 }
+
+}  // namespace
 
 bool ReadPngFile(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb, std::string& error) {
   return ReadPng(path, width, height, rgb, error);
