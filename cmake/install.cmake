@@ -4,8 +4,8 @@
 # of the readers and the intro with their icon.
 #
 # An installed program that finds no issue in the current directory reads the installed
-# sample issue: the launcher looks for ../share/kelvarondis/<sample's name> beside its
-# own executable, so the data directory below must keep that place.
+# sample issue: the launcher looks for <sample's name> in the data folder at
+# KV_DATA_FROM_BIN (../share/kelvarondis) from its own executable's folder.
 
 # The sample issues as the build made them, without a settings file somebody saved there.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/issue-ix ${CMAKE_BINARY_DIR}/issue-viii

@@ -22,6 +22,10 @@
 #include "tools/tool_io.h"
 #include "tools/verbs.h"
 
+#ifndef KV_DATA_FROM_BIN
+#define KV_DATA_FROM_BIN "../share/kelvarondis"
+#endif
+
 namespace tool {
 namespace {
 
@@ -34,14 +38,14 @@ constexpr std::size_t kMaxFiles = 10000;
 
 void Complain(const std::string& what) { Say("", what); }
 
-// The prebuilt web reader: --web-reader, else share/kelvarondis/web beside the tool's
-// folder (installed; in the build tree a link to build-web/reader).
+// The prebuilt web reader: --web-reader, else web/ in the data folder beside the tool's
+// folder (KV_DATA_FROM_BIN; installed, or in the build tree a link to build-web/reader).
 std::string FindWebReader(const std::string& given) {
   if (!given.empty()) return given;
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const fs::path installed = exe.parent_path().parent_path() / "share" / "kelvarondis" / "web";
+    const fs::path installed = exe.parent_path() / KV_DATA_FROM_BIN / "web";
     if (fs::is_directory(installed, ec)) return installed.string();
   }
   return "";

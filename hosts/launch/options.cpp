@@ -6,6 +6,10 @@
 
 #include "platform/runtime.h"
 
+#ifndef KV_DATA_FROM_BIN
+#define KV_DATA_FROM_BIN "../share/kelvarondis"
+#endif
+
 namespace launch {
 
 namespace {
@@ -242,17 +246,18 @@ const OptionRow kRows[] = {
      }},
 };
 
-// The sample issue: <prefix>/share/kelvarondis/<its name> beside <prefix>/bin/<program>,
-// found from the running executable, so an installed tree works from any prefix and no
-// path of the build is built in. The build tree has the same place (share/kelvarondis/
-// beside the programs' folders, links to the sample issues it made). "" without a name.
+// The sample issue: <its name> in the data folder, which lies at KV_DATA_FROM_BIN from the
+// running executable's folder (<prefix>/share/kelvarondis beside <prefix>/bin), so an
+// installed tree works from any prefix and no path of the build is built in. The build
+// tree has the same place (build/share/kelvarondis, links to the sample issues it made).
+// "" without a name.
 std::string SampleIssue(const ProgramInfo& info) {
   if (info.sample_issue == nullptr) return "";
   const fs::path name = fs::path(info.sample_issue).filename();
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || name.empty()) return "";
-  return (exe.parent_path().parent_path() / "share" / "kelvarondis" / name).lexically_normal().string();
+  return (exe.parent_path() / KV_DATA_FROM_BIN / name).lexically_normal().string();
 }
 
 // Without --issue: the current directory when it holds an issue, else the sample issue
