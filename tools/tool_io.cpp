@@ -20,15 +20,35 @@ void SetVerb(std::string_view verb, std::string_view usage) {
 
 const std::string& VerbName() { return g_verb; }
 
+// A message's text with every control code (C0, DEL, C1) as "?": a file name or a title
+// from an issue can neither break the one line apart nor send the terminal a command.
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += '?';
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '?';  // U+0080 to U+009F
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 void Say(std::string_view path, std::string_view reason) {
   std::string line = "kelvarondis-tool";
   if (!g_verb.empty()) line += " " + g_verb;
   line += ": ";
   if (!path.empty()) {
-    line += path;
+    line += Printable(path);
     line += ": ";
   }
-  line += reason;
+  line += Printable(reason);
   line += '\n';
   std::fflush(stdout);  // the report and the messages in the order they were made
   std::fputs(line.c_str(), stderr);
@@ -47,14 +67,12 @@ int UsageError(std::string_view reason) {
 }
 
 void Report::Error(std::string_view path, std::string_view reason) {
-  std::printf("%.*s: error: %.*s\n", static_cast<int>(path.size()), path.data(), static_cast<int>(reason.size()),
-              reason.data());
+  std::printf("%s: error: %s\n", Printable(path).c_str(), Printable(reason).c_str());
   ++errors;
 }
 
 void Report::Warning(std::string_view path, std::string_view reason) {
-  std::printf("%.*s: warning: %.*s\n", static_cast<int>(path.size()), path.data(), static_cast<int>(reason.size()),
-              reason.data());
+  std::printf("%s: warning: %s\n", Printable(path).c_str(), Printable(reason).c_str());
   ++warnings;
 }
 

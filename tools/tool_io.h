@@ -28,6 +28,9 @@ inline constexpr int kExitUsage = 2;
 void SetVerb(std::string_view verb, std::string_view usage);
 const std::string& VerbName();
 
+// Every message and report line shows control codes as "?", whatever the path or the
+// reason holds.
+std::string Printable(std::string_view text);
 // "kelvarondis-tool VERB: PATH: reason" (without "PATH: " when `path` is empty).
 void Say(std::string_view path, std::string_view reason);
 // Say, then the exit code of a failure.

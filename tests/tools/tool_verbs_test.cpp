@@ -203,6 +203,16 @@ TEST(ToolInputs, EachVerbRefusesTheWrongKindOfInput) {
   }
 }
 
+// A path with control codes in it (a terminal's title command, a line end) reaches the
+// messages as "?", on one line.
+TEST(ToolInputs, ControlCodesInPathsAreShownAsQuestionMarks) {
+  const std::string dir = kvtest::ScratchDir("tool-control-path");
+  const std::string name = dir + "/a\x1B]0;x\x07\nb.txt";
+  const auto r = Tool({"encode", name, dir + "/out"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "kelvarondis-tool encode: " + dir + "/a?]0;x??b.txt: No such file or directory\n");
+}
+
 // Usage errors: exit code 2 for every verb, the verb's usage line; --help and --version.
 TEST(ToolInputs, UsageHelpAndVersion) {
   for (const char* verb : {"encode", "decode", "pcx", "png", "check", "export"}) {
