@@ -234,6 +234,24 @@ bool Output::Write(std::string_view bytes, std::string& error) {
   return true;
 }
 
+bool Output::Rewrite(std::uint64_t offset, std::string_view bytes, std::string& error) {
+  if (!CanRewrite()) {
+    error = "cannot write: not a file that can be written again";
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = "cannot write: " + ErrnoText(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool Output::Finish(std::string& error) {
   if (fd_ < 0) {
     error = "cannot write: not open";

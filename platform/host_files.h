@@ -61,6 +61,11 @@ class Output {
   // to the disk one by one (for many files at once, followed by SyncFiles).
   bool Open(const std::string& path, std::string& error, bool sync = true);
   bool Write(std::string_view bytes, std::string& error);
+  // Whether bytes already written can be written again (a file written aside, not a
+  // device, a FIFO or standard output), and doing so at `offset` (a header whose sizes
+  // are known only at the end).
+  bool CanRewrite() const { return fd_ >= 0 && !in_place_; }
+  bool Rewrite(std::uint64_t offset, std::string_view bytes, std::string& error);
   // Flushed to the disk and renamed into place; false with `error` set, the old file whole.
   bool Finish(std::string& error);
   // The output is a terminal (standard output or a terminal device).

@@ -17,15 +17,21 @@ namespace headless {
 
 namespace {
 
-// Audio rendered into memory as virtual time passes, written as a WAV file at shutdown.
-// The recording runs from the first start to the end; while the sound is stopped it
-// holds silence, so it stays in step with the run.
+// The recorded sound, written to its file as virtual time passes (in bounded memory,
+// however long the run) and put in place at shutdown, written safely (host_files.h). The
+// recording runs from the first start to the end; while the sound is stopped it holds
+// silence, so it stays in step with the run. A file gets the WAV header's sizes at the
+// end; standard output, a FIFO or a device, written as the sound comes, gets the sizes a
+// stream of unknown length has (0xFFFFFFFF).
 class WavRecorder {
  public:
+  explicit WavRecorder(std::string path) : path_(std::move(path)) {}
+
   void Start(pc::AudioSource* source, int sample_rate, std::int64_t now_ns) {
     if (sample_rate_ == 0) {
       sample_rate_ = sample_rate;
       start_ns_ = now_ns;
+      Open();
     } else {
       AdvanceTo(now_ns);  // silence up to the restart
     }
@@ -36,24 +42,61 @@ class WavRecorder {
   // Renders the stereo frames that fall between the start and `now_ns`.
   void AdvanceTo(std::int64_t now_ns) {
     if (sample_rate_ == 0) return;
-    std::int64_t due = (now_ns - start_ns_) * sample_rate_ / 1000000000;
+    const std::int64_t due = (now_ns - start_ns_) * sample_rate_ / 1000000000;
     while (frames_done_ < due) {
-      int n = static_cast<int>(std::min<std::int64_t>(due - frames_done_, 4096));
-      std::size_t at = samples_.size();
-      samples_.resize(at + static_cast<std::size_t>(n) * 2);  // zeros: silence
-      if (source_) source_->Render(samples_.data() + at, n);
+      const int n = static_cast<int>(std::min<std::int64_t>(due - frames_done_, 4096));
       frames_done_ += n;
+      if (!error_.empty()) continue;  // the file is lost already: the run goes on
+      block_.assign(static_cast<std::size_t>(n) * 2, 0);  // zeros: silence
+      if (source_) source_->Render(block_.data(), n);
+      for (std::int16_t sample : block_) {
+        pending_.push_back(static_cast<char>(sample & 0xFF));
+        pending_.push_back(static_cast<char>((sample >> 8) & 0xFF));
+      }
+      if (pending_.size() >= kFlushBytes) Flush();
     }
   }
 
-  bool Write(const std::string& path, std::string& error) const {
-    std::uint32_t data_bytes = static_cast<std::uint32_t>(samples_.size() * 2);
-    std::uint32_t rate = static_cast<std::uint32_t>(sample_rate_ > 0 ? sample_rate_ : 48000);
+  // The file completed and put in place; false with the first failure in `error`.
+  bool Finish(std::string& error) {
+    Open();  // a recording that never started: the header alone
+    Flush();
+    if (error_.empty() && out_.CanRewrite()) out_.Rewrite(0, Header(data_bytes_), error_);
+    if (error_.empty()) out_.Finish(error_);
+    if (error_.empty()) return true;
+    constexpr std::string_view kPrefix = "cannot write: ";
+    if (error_.compare(0, kPrefix.size(), kPrefix) == 0) error_.erase(0, kPrefix.size());
+    error = "cannot write the audio file " + path_ + ": " + error_;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kFlushBytes = 1 << 16;
+  static constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+
+  void Open() {
+    if (opened_) return;
+    opened_ = true;
+    if (!out_.Open(path_, error_)) return;
+    out_.Write(Header(out_.CanRewrite() ? 0 : kUnknownSize), error_);
+  }
+
+  void Flush() {
+    if (error_.empty() && !pending_.empty() && out_.Write(pending_, error_)) data_bytes_ += pending_.size();
+    pending_.clear();
+  }
+
+  // The 44-byte header of 16-bit stereo PCM; `data_bytes` past 4 GiB is held at the most
+  // the header can say.
+  std::string Header(std::uint64_t data_bytes) const {
+    const std::uint32_t data = static_cast<std::uint32_t>(std::min<std::uint64_t>(data_bytes, kUnknownSize - 36));
+    const std::uint32_t riff = data_bytes == kUnknownSize ? kUnknownSize : 36 + data;
+    const std::uint32_t rate = static_cast<std::uint32_t>(sample_rate_ > 0 ? sample_rate_ : 48000);
     std::string h;
     auto u32 = [&h](std::uint32_t v) { for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(v >> (8 * i))); };
     auto u16 = [&h](std::uint16_t v) { h.push_back(static_cast<char>(v)); h.push_back(static_cast<char>(v >> 8)); };
     h += "RIFF";
-    u32(36 + data_bytes);
+    u32(riff);
     h += "WAVEfmt ";
     u32(16);
     u16(1);         // PCM
@@ -63,34 +106,21 @@ class WavRecorder {
     u16(4);         // bytes a frame
     u16(16);        // bits a sample
     h += "data";
-    u32(data_bytes);
-    // Written safely (see host_files.h), in pieces: a failed write leaves the old file whole.
-    hostfs::Output out;
-    bool ok = out.Open(path, error) && out.Write(h, error);
-    std::string block;
-    for (std::size_t at = 0; ok && at < samples_.size(); at += 32768) {
-      block.clear();
-      for (std::size_t i = at; i < std::min(samples_.size(), at + 32768); ++i) {
-        block.push_back(static_cast<char>(samples_[i] & 0xFF));
-        block.push_back(static_cast<char>((samples_[i] >> 8) & 0xFF));
-      }
-      ok = out.Write(block, error);
-    }
-    if (!ok || !out.Finish(error)) {
-      constexpr std::string_view kPrefix = "cannot write: ";
-      if (error.compare(0, kPrefix.size(), kPrefix) == 0) error.erase(0, kPrefix.size());
-      error = "cannot write the audio file " + path + ": " + error;
-      return false;
-    }
-    return true;
+    u32(data_bytes == kUnknownSize ? kUnknownSize : data);
+    return h;
   }
 
- private:
+  std::string path_;
+  hostfs::Output out_;
+  bool opened_ = false;
+  std::string error_;  // the first failure; nothing more is written after it
   pc::AudioSource* source_ = nullptr;
   int sample_rate_ = 0;
   std::int64_t start_ns_ = 0;
   std::int64_t frames_done_ = 0;
-  std::vector<std::int16_t> samples_;
+  std::uint64_t data_bytes_ = 0;
+  std::vector<std::int16_t> block_;
+  std::string pending_;
 };
 
 class HeadlessHost final : public pc::Host {
@@ -101,7 +131,8 @@ class HeadlessHost final : public pc::Host {
         dump_path_(options.dump_path),
         audio_out_(options.audio_out),
         sound_(options.machine.sound),
-        max_frames_(options.max_frames) {}
+        max_frames_(options.max_frames),
+        wav_(options.audio_out) {}
 
   std::int64_t NowNs() override { return now_ns_; }
 
@@ -168,7 +199,7 @@ class HeadlessHost final : public pc::Host {
       wav_.AdvanceTo(now_ns_);
       wav_.Stop();
       std::string error;
-      if (!wav_.Write(audio_out_, error)) pc::UserMessage(error);
+      if (!wav_.Finish(error)) pc::UserMessage(error);
     }
   }
 

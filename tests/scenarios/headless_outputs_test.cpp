@@ -4,6 +4,7 @@
 // not end in time, so a hang fails at once and is never taken for an exit code.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -173,6 +174,19 @@ TEST(HeadlessOutputs, TheSoundGoesToStandardOutput) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 4), "RIFF");
   EXPECT_GT(r.out.size(), 48000u);
+}
+
+// A quarter of an hour of sound (160 MB of samples) is written as it is made: the
+// program's memory stays far below the recording's size.
+TEST(HeadlessOutputs, ALongRecordingIsWrittenInBoundedMemory) {
+  const kvtest::ProgramResult r = kvtest::RunProgram(
+      kIntro, {"--host=headless", "--issue=" + std::string(KV_BUILD_DIR) + "/issue-ix", "--keys=wait:60000 hold:Esc:2",
+               "--audio-out=/dev/null"},
+      60000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  struct rusage usage {};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "KiB at most";
 }
 
 // A script that is not a regular file is refused at once; standard input may be anything.
