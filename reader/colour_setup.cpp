@@ -65,29 +65,6 @@ const std::array<std::string_view, kCategoryCount> kCategoryLabels = {
 const std::array<std::string_view, 3> kAttributeLabels = {
     kLabelBackground.view(), kLabelForeground.view(), kLabelBlink.view()};
 
-struct CodeRange {
-  int first, last;
-};
-
-// The character codes of categories 2 to 7 and 11. Together they divide 1..255 without
-// overlap; the shades and blocks belong to "Egyéb".
-constexpr CodeRange kSmall[] = {{97, 122}, {129, 140}, {145, 145}, {147, 148}, {150, 150}, {160, 164}};
-constexpr CodeRange kCapitals[] = {{65, 90},   {128, 128}, {141, 144}, {146, 146},
-                                   {149, 149}, {151, 154}, {165, 165}, {167, 167}};
-constexpr CodeRange kPunctuation[] = {{33, 47},   {58, 64},   {91, 96},  {123, 127},
-                                      {155, 159}, {166, 166}, {168, 175}};
-constexpr CodeRange kDigits[] = {{48, 57}};
-constexpr CodeRange kGreek[] = {{224, 240}};
-constexpr CodeRange kFrames[] = {{179, 218}};
-constexpr CodeRange kOther[] = {{1, 32}, {176, 178}, {219, 223}, {241, 255}};
-
-template <std::size_t N>
-bool InRanges(const CodeRange (&ranges)[N], int code) {
-  for (const CodeRange& r : ranges)
-    if (code >= r.first && code <= r.last) return true;
-  return false;
-}
-
 // The screen's running state.
 struct SetupState {
   int category = 1;
@@ -104,15 +81,17 @@ bool BelongsTo(int category, int index, int chosen) {
     return (index == 260 && category == kCategoryHeader) ||
            (index == 261 && category == kCategoryPattern);
   }
+  using settings::CharClass;
+  const CharClass cls = settings::ClassOf(static_cast<std::uint8_t>(index));
   switch (category) {
     case kCategoryOneChar: return index == chosen;
-    case 2: return InRanges(kSmall, index);
-    case 3: return InRanges(kCapitals, index);
-    case 4: return InRanges(kPunctuation, index);
-    case 5: return InRanges(kDigits, index);
-    case 6: return InRanges(kGreek, index);
-    case 7: return InRanges(kFrames, index);
-    case 11: return InRanges(kOther, index);
+    case 2: return cls == CharClass::Small;
+    case 3: return cls == CharClass::Capital;
+    case 4: return cls == CharClass::Punctuation;
+    case 5: return cls == CharClass::Digit;
+    case 6: return cls == CharClass::Greek;
+    case 7: return cls == CharClass::Box;
+    case 11: return cls == CharClass::Control || cls == CharClass::Shade || cls == CharClass::Other;
     default: return false;
   }
 }

@@ -16,58 +16,64 @@ DisplaySettings settings;
 
 struct ClassRange {
   int first, last;
-  std::uint8_t colour, mono;
+  CharClass cls;
 };
 
-// Character classes of the CWI-2 code page and their default attributes.
-constexpr std::uint8_t kControlColour = 13, kControlMono = 7;
-constexpr std::uint8_t kPunctColour = 3, kPunctMono = 7;
-constexpr std::uint8_t kDigitColour = 6, kDigitMono = 7;
-constexpr std::uint8_t kShadeColour = 6, kShadeMono = 7;
-constexpr std::uint8_t kCapitalColour = 10, kCapitalMono = 15;
-constexpr std::uint8_t kSmallColour = 2, kSmallMono = 7;
-constexpr std::uint8_t kBoxColour = 14, kBoxMono = 15;
-constexpr std::uint8_t kGreekColour = 12, kGreekMono = 7;
-constexpr std::uint8_t kOtherColour = 13, kOtherMono = 7;
-
+// The character classes of the CWI-2 code page.
 constexpr ClassRange kClasses[] = {
     // control characters and the space
-    {1, 32, kControlColour, kControlMono},
+    {1, 32, CharClass::Control},
     // punctuation and signs
-    {33, 47, kPunctColour, kPunctMono},
-    {58, 64, kPunctColour, kPunctMono},
-    {91, 96, kPunctColour, kPunctMono},
-    {123, 127, kPunctColour, kPunctMono},
-    {155, 159, kPunctColour, kPunctMono},
-    {166, 166, kPunctColour, kPunctMono},
-    {168, 175, kPunctColour, kPunctMono},
+    {33, 47, CharClass::Punctuation},
+    {58, 64, CharClass::Punctuation},
+    {91, 96, CharClass::Punctuation},
+    {123, 127, CharClass::Punctuation},
+    {155, 159, CharClass::Punctuation},
+    {166, 166, CharClass::Punctuation},
+    {168, 175, CharClass::Punctuation},
     // digits
-    {48, 57, kDigitColour, kDigitMono},
+    {48, 57, CharClass::Digit},
     // shades and blocks
-    {176, 178, kShadeColour, kShadeMono},
-    {219, 223, kShadeColour, kShadeMono},
+    {176, 178, CharClass::Shade},
+    {219, 223, CharClass::Shade},
     // capital letters, the accented ones among them
-    {65, 90, kCapitalColour, kCapitalMono},
-    {128, 128, kCapitalColour, kCapitalMono},
-    {141, 144, kCapitalColour, kCapitalMono},
-    {146, 146, kCapitalColour, kCapitalMono},
-    {149, 149, kCapitalColour, kCapitalMono},
-    {151, 154, kCapitalColour, kCapitalMono},
-    {165, 165, kCapitalColour, kCapitalMono},
-    {167, 167, kCapitalColour, kCapitalMono},
+    {65, 90, CharClass::Capital},
+    {128, 128, CharClass::Capital},
+    {141, 144, CharClass::Capital},
+    {146, 146, CharClass::Capital},
+    {149, 149, CharClass::Capital},
+    {151, 154, CharClass::Capital},
+    {165, 165, CharClass::Capital},
+    {167, 167, CharClass::Capital},
     // small letters, the accented ones among them
-    {97, 122, kSmallColour, kSmallMono},
-    {129, 140, kSmallColour, kSmallMono},
-    {145, 145, kSmallColour, kSmallMono},
-    {147, 148, kSmallColour, kSmallMono},
-    {150, 150, kSmallColour, kSmallMono},
-    {160, 164, kSmallColour, kSmallMono},
+    {97, 122, CharClass::Small},
+    {129, 140, CharClass::Small},
+    {145, 145, CharClass::Small},
+    {147, 148, CharClass::Small},
+    {150, 150, CharClass::Small},
+    {160, 164, CharClass::Small},
     // box drawing
-    {179, 218, kBoxColour, kBoxMono},
+    {179, 218, CharClass::Box},
     // Greek letters and mathematical signs
-    {224, 240, kGreekColour, kGreekMono},
+    {224, 240, CharClass::Greek},
     // other signs
-    {241, 255, kOtherColour, kOtherMono},
+    {241, 255, CharClass::Other},
+};
+
+// The default attributes of each class, in the order of CharClass: colour, monochrome.
+struct ClassColours {
+  std::uint8_t colour, mono;
+};
+constexpr ClassColours kClassColours[] = {
+    {13, 7},   // control characters and the space
+    {3, 7},    // punctuation
+    {6, 7},    // digits
+    {6, 7},    // shades and blocks
+    {10, 15},  // capitals
+    {2, 7},    // small letters
+    {14, 15},  // box drawing
+    {12, 7},   // Greek and mathematics
+    {13, 7},   // other signs
 };
 
 // Entries 256..261: backdrop capitals, small letters, full stop, space, header, pattern.
@@ -97,11 +103,19 @@ bool WriteField(pc::DosHandle handle, std::span<const std::uint8_t> field) {
 
 DisplaySettings& Settings() { return settings; }
 
+CharClass ClassOf(std::uint8_t code) {
+  for (const ClassRange& c : kClasses)
+    if (code >= c.first && code <= c.last) return c.cls;
+  return CharClass::Control;  // 0
+}
+
 void BuildDefaultColours() {
   const bool colour = settings.screen_mode == kModeColour;
   settings.colours.fill(0);
-  for (const ClassRange& c : kClasses)
-    for (int code = c.first; code <= c.last; ++code) settings.colours[code] = colour ? c.colour : c.mono;
+  for (int code = 1; code < 256; ++code) {
+    const ClassColours& c = kClassColours[static_cast<int>(ClassOf(static_cast<std::uint8_t>(code)))];
+    settings.colours[static_cast<std::size_t>(code)] = colour ? c.colour : c.mono;
+  }
   for (int i = 0; i < 6; ++i) settings.colours[kBackdropCapitals + i] = colour ? kUiColour[i] : kUiMono[i];
   settings.colours[0] = 0;
   settings.highlight_mask = colour ? kMaskColour : kMaskMono;

@@ -29,6 +29,13 @@ struct DisplaySettings {
 };
 
 DisplaySettings& Settings();
+
+// The classes of the CWI-2 character codes: the default schemes colour a class alike, and
+// the colour setup changes a class together ("Egyéb" is the control characters, the
+// shades and blocks and the other signs).
+enum class CharClass : std::uint8_t { Control, Punctuation, Digit, Shade, Capital, Small, Box, Greek, Other };
+// The class of a character code (0 counts as a control character).
+CharClass ClassOf(std::uint8_t code);
 // The attribute a character code is drawn in.
 inline std::uint8_t AttrOf(std::uint8_t ch) { return Settings().colours[ch]; }
 
