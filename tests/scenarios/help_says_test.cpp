@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +31,21 @@ TEST(HelpSays, PngWritesThePicturesItsHelpNames) {
   const std::string dir = kvtest::ScratchDir("help-png");
   const kvtest::ProgramResult help = kvtest::RunProgram(kTool, {"png", "--help"}, 10000);
   ASSERT_EQ(help.exit_code, 0) << help.err;
-  const std::regex size(R"((\d{3,})x(\d{3,}))");  // picture sizes, not block sizes
-  const std::string& text = help.out;
+  // Picture sizes ("320x200"), not block sizes ("5x6"): three digits or more each side.
   std::vector<std::pair<unsigned, unsigned>> named;
-  for (std::sregex_iterator it(text.begin(), text.end(), size), end; it != end; ++it)
-    named.emplace_back(std::stoul((*it)[1]), std::stoul((*it)[2]));
+  const std::string& text = help.out;
+  auto digits_at = [&text](std::size_t at) {
+    std::size_t n = 0;
+    while (at + n < text.size() && std::isdigit(static_cast<unsigned char>(text[at + n]))) ++n;
+    return n;
+  };
+  for (std::size_t x = text.find('x'); x != std::string::npos; x = text.find('x', x + 1)) {
+    std::size_t before = 0;
+    while (before < x && std::isdigit(static_cast<unsigned char>(text[x - before - 1]))) ++before;
+    const std::size_t after = digits_at(x + 1);
+    if (before >= 3 && after >= 3)
+      named.emplace_back(std::stoul(text.substr(x - before, before)), std::stoul(text.substr(x + 1, after)));
+  }
   ASSERT_EQ(named.size(), 2u) << help.out;
   const std::string pcx = std::string(KV_BUILD_DIR) + "/issue-ix/GFX/GFX1.PCX";
   for (int aspect = 0; aspect < 2; ++aspect) {
