@@ -3,11 +3,15 @@
 # Warnings a compiler version is known to get wrong. GCC 12 reports overlapping copies,
 # out-of-bounds accesses and over-reads inside inlined std::string and std::vector code
 # once it inlines deeply (-O3: Release), on paths that cannot be taken (for -Wrestrict,
-# GCC bug 105651). Clang and other GCC versions keep these warnings.
+# GCC bug 105651), and under the sanitizers "may be used uninitialized" inside std::regex's
+# std::function. Clang and other GCC versions keep these warnings.
 set(KV_COMPILER_WARNINGS)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND KV_COMPILER_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
+  if(KV_SANITIZE)
+    list(APPEND KV_COMPILER_WARNINGS -Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # Source and build paths (in __FILE__ and the debug information) as relative ones, so that

@@ -31,8 +31,15 @@ fetch_source() {  # PACKAGE BINARY-PACKAGE: unpacked into $web/src/PACKAGE
   local version
   if [[ ! -f $apt_dir/lists/.updated ]]; then
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-      >"$apt_dir/sources.list"
+    # The machine's own Debian archive (its first deb822 stanza for bookworm, or the first
+    # "deb" line of sources.list), as a source archive for these lists only.
+    local archive=""
+    archive=$(awk '/^URIs:/ { u = $2 } /^Suites:/ && / bookworm( |$)/ && u != "" { print u; exit }' \
+      /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+    [[ -n $archive ]] || archive=$(awk '$1 == "deb" && $0 ~ / bookworm / { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' \
+      /etc/apt/sources.list 2>/dev/null || true)
+    [[ -n $archive ]] || { echo "build-web: no Debian bookworm archive in the machine's apt sources" >&2; exit 1; }
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive bookworm main" >"$apt_dir/sources.list"
     apt-get "${apt_opts[@]}" update >/dev/null
     touch "$apt_dir/lists/.updated"
   fi
