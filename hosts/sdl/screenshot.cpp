@@ -182,7 +182,8 @@ bool SaveScreenshot(const std::vector<std::uint8_t>& png, const std::string& dir
     close(dfd);
     return false;
   }
-  const bool written = WriteAll(fd, png);
+  // On the disk before it takes its name, so a crash never leaves an empty screenshot.
+  const bool written = WriteAll(fd, png) && fsync(fd) == 0;
   const int saved_errno = errno;
   if (close(fd) != 0 || !written) {
     error = dir + "/" + temp + ": " + std::strerror(written ? errno : saved_errno);
