@@ -52,7 +52,7 @@ bool Input::Open(const std::string& path, std::string& error) {
     fd_ = STDIN_FILENO;
     return true;
   }
-  // Without blocking: a FIFO nobody writes to, or a device, must not hold the tool up.
+  // Without blocking: a FIFO nobody writes to, or a device, must not hold the program up.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = ErrnoText(errno);
@@ -121,7 +121,7 @@ bool Input::Seek(std::uint64_t offset, std::string& error) {
 bool ReadInput(const std::string& path, std::uint64_t limit, std::string& bytes, std::string& error) {
   Input in;
   if (!in.Open(path, error)) return false;
-  const std::string too_large = "larger than " + std::to_string(limit) + " bytes, more than the tool reads";
+  const std::string too_large = "larger than " + std::to_string(limit) + " bytes, the most that is read";
   if (in.size() > limit) {
     error = too_large;
     return false;

@@ -330,8 +330,9 @@ class HeadlessHost final : public pc::Host {
   WavRecorder wav_;
 };
 
-// More than any script is (an hour of typing); a larger file, or /dev/zero, is refused.
-constexpr std::uint64_t kMaxScriptBytes = 16 << 20;
+// More than any script is (half a million keys, hours of typing); a larger file is
+// refused before it is read, so a script's events take a few tens of megabytes at most.
+constexpr std::uint64_t kMaxScriptBytes = 1 << 20;
 
 // The script file: a regular file, or standard input ("-", or a name for it such as
 // /dev/stdin), read without blocking on anything else and in bounded memory.

@@ -189,17 +189,22 @@ TEST(HeadlessOutputs, ALongRecordingIsWrittenInBoundedMemory) {
   EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "KiB at most";
 }
 
-// A script that is not a regular file is refused at once; standard input may be anything.
-TEST(HeadlessScript, AFifoOrAnEndlessFileIsRefusedAndStandardInputIsRead) {
+// A script that is not a regular file, or larger than any script is, is refused at once;
+// standard input may be anything.
+TEST(HeadlessScript, AFifoAnEndlessFileOrAHugeOneIsRefusedAndStandardInputIsRead) {
   const std::string dir = kvtest::ScratchDir("headless-script");
   ASSERT_EQ(::mkfifo((dir + "/script.txt").c_str(), 0644), 0);
+  std::string huge;
+  for (int i = 0; i < (1 << 19) + 1; ++i) huge += "a ";
+  kvtest::WriteFile(dir + "/huge.txt", huge);
   const std::string issue = "--issue=" + std::string(KV_BUILD_DIR) + "/issue-ix";
-  for (const std::string& script : {dir + "/script.txt", std::string("/dev/zero")}) {
+  for (const std::string& script : {dir + "/script.txt", std::string("/dev/zero"), dir + "/huge.txt"}) {
     const kvtest::ProgramResult r =
         kvtest::RunProgram(kIntro, {"--host=headless", issue, "--script=" + script}, kvtest::kHostileRunTimeoutMs);
     EXPECT_FALSE(r.timed_out) << script;
     EXPECT_NE(r.exit_code, 0) << script;
-    EXPECT_NE(r.err.find("cannot read the script " + script + ": not a regular file"), std::string::npos) << r.err;
+    const std::string why = script == dir + "/huge.txt" ? ": larger than 1048576 bytes" : ": not a regular file";
+    EXPECT_NE(r.err.find("cannot read the script " + script + why), std::string::npos) << r.err;
   }
   const kvtest::ProgramResult r = kvtest::RunProgram(
       "/bin/sh", {"-c", "echo 'wait:70 Esc' | '" + kIntro + "' --host=headless " + issue + " --script=/dev/stdin"},
