@@ -5,10 +5,12 @@
 // same run every time.
 #include "hosts/headless/headless_host.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "platform/host_files.h"
 #include "platform/runtime.h"
@@ -16,6 +18,22 @@
 namespace headless {
 
 namespace {
+
+// A signal that asks the program to end (SIGINT, SIGTERM, SIGHUP) is taken where the host
+// is next called or virtual time moves on: the program ends through the exit chain with
+// the shell's exit code for it (128 + the signal), the final dump and the sound recorded
+// so far written as at any end, nothing left half written. A second one ends the process
+// at once, as the signal does by default.
+volatile std::sig_atomic_t g_end_signal = 0;
+extern "C" void NoteHeadlessEndSignal(int sig) { g_end_signal = sig; }
+
+void CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteHeadlessEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
 
 // The recorded sound, written to its file as virtual time passes (in bounded memory,
 // however long the run) and put in place at shutdown, written safely (host_files.h). The
@@ -43,7 +61,7 @@ class WavRecorder {
   void AdvanceTo(std::int64_t now_ns) {
     if (sample_rate_ == 0) return;
     const std::int64_t due = (now_ns - start_ns_) * sample_rate_ / 1000000000;
-    while (frames_done_ < due) {
+    while (frames_done_ < due && g_end_signal == 0) {  // a run that is asked to end ends now
       const int n = static_cast<int>(std::min<std::int64_t>(due - frames_done_, 4096));
       frames_done_ += n;
       if (!error_.empty()) continue;  // the file is lost already: the run goes on
@@ -139,6 +157,7 @@ class HeadlessHost final : public pc::Host {
   // A poll types the keys that are due; mouse input and dumps wait for the program's
   // waits, so that they never meet a pass half done.
   void Poll() override {
+    EndOnSignal();
     const std::int64_t frame = Frame();
     if (frame != last_poll_frame_) {
       previous_poll_frame_ = last_poll_frame_;
@@ -289,6 +308,7 @@ class HeadlessHost final : public pc::Host {
 
   // --max-frames: virtual time may reach the start of frame N and no further.
   void AdvanceTo(std::int64_t t) {
+    EndOnSignal();
     if (max_frames_ >= 0 && t > max_frames_ * pc::kFramePeriodNs) {
       now_ns_ = std::max(now_ns_, max_frames_ * pc::kFramePeriodNs);
       wav_.AdvanceTo(now_ns_);
@@ -296,6 +316,15 @@ class HeadlessHost final : public pc::Host {
     }
     now_ns_ = t;
     wav_.AdvanceTo(now_ns_);
+    EndOnSignal();
+  }
+
+  // Ends the program once a signal has asked for it (see NoteHeadlessEndSignal); only once, since
+  // the exit chain may wait for the display again.
+  void EndOnSignal() {
+    if (g_end_signal == 0 || ending_) return;
+    ending_ = true;
+    pc::Halt(128 + g_end_signal);
   }
 
   // The script is used up (or the frame limit reached) while the program waits.
@@ -327,6 +356,7 @@ class HeadlessHost final : public pc::Host {
   std::int64_t max_frames_ = -1;
   bool dump_written_ = false;
   bool audio_written_ = false;
+  bool ending_ = false;  // ending on a signal
   WavRecorder wav_;
 };
 
@@ -367,6 +397,7 @@ std::unique_ptr<pc::Host> CreateHeadlessHost(const launch::Options& options, std
     error = "--dump=" + options.dump_path + ": a dump path ends in .txt, .bin or .png";
     return nullptr;
   }
+  CatchEndSignals();
   return std::make_unique<HeadlessHost>(options, std::move(events), end_ns);
 }
 

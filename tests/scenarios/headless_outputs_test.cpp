@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -187,6 +188,31 @@ TEST(HeadlessOutputs, ALongRecordingIsWrittenInBoundedMemory) {
   struct rusage usage {};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
   EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "KiB at most";
+}
+
+// SIGTERM in the middle of a long recording ends the run as the shell expects (143), with
+// the final dump and the sound so far written whole, and no temporary file left behind.
+TEST(HeadlessOutputs, ASignalEndsTheRunWithItsOutputsWritten) {
+  const std::string dir = kvtest::ScratchDir("headless-signal");
+  const std::string run = "'" + kIntro + "' --host=headless --issue='" + KV_BUILD_DIR +
+                          "/issue-ix' --keys='wait:6000000 hold:Esc:2' --audio-out='" + dir + "/a.wav' --dump='" +
+                          dir + "/d.txt'";
+  // Killed as soon as the recording has begun.
+  const kvtest::ProgramResult r = kvtest::RunProgram(
+      "/bin/sh", {"-c", run + " & p=$!; i=0; while ! ls '" + dir + "'/.a.wav.* >/dev/null 2>&1 && [ $i -lt 500 ]; do "
+                  "sleep 0.01; i=$((i+1)); done; kill -TERM $p; wait $p; echo $?"},
+      kvtest::kHostileRunTimeoutMs);
+  EXPECT_EQ(r.out, "143\n") << r.err;
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.wav", "d.txt"}));
+  const std::string wav = kvtest::ReadFile(dir + "/a.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  const std::uint32_t data = static_cast<std::uint8_t>(wav[40]) | static_cast<std::uint8_t>(wav[41]) << 8 |
+                             static_cast<std::uint8_t>(wav[42]) << 16 |
+                             static_cast<std::uint32_t>(static_cast<std::uint8_t>(wav[43])) << 24;
+  EXPECT_EQ(data, wav.size() - 44);
+  EXPECT_NE(kvtest::ReadFile(dir + "/d.txt").find("bell 0"), std::string::npos);
+  fs::remove(dir + "/a.wav");
 }
 
 // A script that is not a regular file, or larger than any script is, is refused at once;
