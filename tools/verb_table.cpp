@@ -42,7 +42,12 @@ constexpr VerbInfo kVerbTable[] = {
      "  Reports every problem check would, in the same form; broken files get a placeholder.\n",
      VerbExport},
     {"web", "web [--issue=ix|viii] [--intro] [--web-reader=DIR] DIR OUT",
-     "the issue in OUT with the reader for the browser", "", VerbWeb},
+     "the issue in OUT with the reader for the browser",
+     "  OUT gets index.html, the reader's .js and .wasm, and DIR's files under issue/; upload it\n"
+     "  to any static web host. The issue is told as check tells it (a new issue gets the reader\n"
+     "  of any issue); --intro makes the intro's page. The reader comes from share/kelvarondis/web\n"
+     "  (scripts/build-web.sh, cmake --install) or --web-reader. OUT must not exist or be empty.\n",
+     VerbWeb},
     {"new", "new SRC", "a small example of an issue's source folder, to edit into a new issue",
      "  SRC (which must not exist yet) gets issue.toml, commented, with texts and pictures.\n", VerbNew},
     {"build", "build [--root=DIR] SRC OUT", "the issue directory OUT made from the source folder SRC",
