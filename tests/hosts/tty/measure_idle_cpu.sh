@@ -2,7 +2,7 @@
 # Idle cost of the terminal host: the reader waiting in its menu in a real terminal
 # (a detached tmux session), CPU time measured from /proc/PID/schedstat.
 # Not a test: a measurement to run by hand.
-#   tests/tty/measure_idle_cpu.sh BUILD_DIR [SECONDS] [PROGRAM]
+#   tests/hosts/tty/measure_idle_cpu.sh BUILD_DIR [SECONDS] [PROGRAM]
 set -eu
 build=${1:?usage: measure_idle_cpu.sh BUILD_DIR [SECONDS] [PROGRAM]}
 seconds=${2:-20}
