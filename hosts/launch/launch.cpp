@@ -70,6 +70,10 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     std::printf("%s %s\n", info.name, KV_VERSION);
     return 0;
   }
+  if (info.check_before_host != nullptr && !info.check_before_host(options, error)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    return 2;
+  }
   const HostEnvironment env = CurrentHostEnvironment();
   const bool host_given = !options.host.empty();
   if (!ChooseHost(options, env, info, error)) {

@@ -20,6 +20,8 @@ enum Program : unsigned {
   kIntroProgram = 1u << 1,
 };
 
+struct Options;
+
 struct ProgramInfo {
   const char* name;            // "kelvarondis9"
   const char* title;           // "Kelvarondis IX" (window title, --help)
@@ -29,6 +31,10 @@ struct ProgramInfo {
   const char* extra_usage;     // program-specific lines for --help ("" for none)
   bool takes_dos_args;         // the reader reads a mode letter, the intro nothing
   unsigned program = kReaderProgram;  // which rows of the option table it takes
+  // What the program must find before any host opens (the reader of any issue: its
+  // contents file), so that a missing file opens no window and takes over no terminal.
+  // False: `error` is the one line told, and the program ends with exit code 2.
+  bool (*check_before_host)(const Options& options, std::string& error) = nullptr;
 };
 
 // How the window scales the PC's picture to its size.

@@ -3,6 +3,7 @@
 // without a usable contents file it says so in one line and ends with exit code 2.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +90,31 @@ TEST(AnyIssueReader, NoUsableContentsFileIsOneLineAndExitCodeTwo) {
     EXPECT_EQ(r.err.find("kelvarondis: "), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+// The contents file is looked at before any host opens: the window host and the terminal
+// host say nothing of their own (a display that is not there, standard input that is no
+// terminal), and no window flashes up before the line.
+TEST(AnyIssueReader, NoContentsFileOpensNoHost) {
+  const std::string dir = tooltest::CopySampleIssue("issue-viii", "any-issue-no-host");
+  fs::remove(fs::path(dir) / "TARTALOM.TOC");
+  const char* old_display = std::getenv("DISPLAY");
+  const std::string saved = old_display != nullptr ? old_display : "";
+  setenv("DISPLAY", ":64999", 1);  // no server there
+  for (const char* host : {"--host=sdl", "--host=tty", ""}) {
+    SCOPED_TRACE(host);
+    std::vector<std::string> args{"--issue=" + dir, "s"};
+    if (*host != '\0') args.insert(args.begin(), host);
+    const auto r = kvtest::RunProgram("reader/kelvarondis", args, kTimeoutMs);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("kelvarondis: "), 0u) << r.err;
+    EXPECT_NE(r.err.find("no TARTALOM.TOC"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("window"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  if (old_display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  else unsetenv("DISPLAY");
 }
 
 }  // namespace
