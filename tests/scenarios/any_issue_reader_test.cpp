@@ -3,7 +3,6 @@
 // without a usable contents file it says so in one line and ends with exit code 2.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,14 +92,11 @@ TEST(AnyIssueReader, NoUsableContentsFileIsOneLineAndExitCodeTwo) {
 }
 
 // The contents file is looked at before any host opens: the window host and the terminal
-// host say nothing of their own (a display that is not there, standard input that is no
-// terminal), and no window flashes up before the line.
+// host, which could not open here (no display, standard input no terminal), say nothing
+// of their own, so where they could, no window flashes up and no terminal is taken over.
 TEST(AnyIssueReader, NoContentsFileOpensNoHost) {
   const std::string dir = tooltest::CopySampleIssue("issue-viii", "any-issue-no-host");
   fs::remove(fs::path(dir) / "TARTALOM.TOC");
-  const char* old_display = std::getenv("DISPLAY");
-  const std::string saved = old_display != nullptr ? old_display : "";
-  setenv("DISPLAY", ":64999", 1);  // no server there
   for (const char* host : {"--host=sdl", "--host=tty", ""}) {
     SCOPED_TRACE(host);
     std::vector<std::string> args{"--issue=" + dir, "s"};
@@ -113,8 +109,6 @@ TEST(AnyIssueReader, NoContentsFileOpensNoHost) {
     EXPECT_EQ(r.err.find("window"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
-  if (old_display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
-  else unsetenv("DISPLAY");
 }
 
 }  // namespace
