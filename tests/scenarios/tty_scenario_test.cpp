@@ -235,10 +235,11 @@ class TmuxSession {
   bool started_ = false;
 };
 
-// Polls until `done` holds or ten seconds have passed.
+// Polls until `done` holds or half a minute has passed: a loaded machine running the
+// suite under the sanitizers may take seconds to start the reader and to redraw.
 template <typename F>
 bool WaitFor(F done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -315,9 +316,12 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
 
   // Mouse clicks as SGR reports, press and release in one write: a left click on the
   // entry at column 40, row 12 of the screen opens its menu; a right click goes back.
+  // Each click reaches the terminal only once the pane shows what the one before did, so
+  // in the headless script too a pause follows it: a right click pressed in the very
+  // frame the left one is let go is taken for the same press, and the menu stays open.
   const std::vector<std::pair<std::string, std::string>> clicks = {
-      {"\x1b[<0;45;14M\x1b[<0;45;14m", "click:L@40,12"},
-      {"\x1b[<2;45;14M\x1b[<2;45;14m", "click:R@40,12"},
+      {"\x1b[<0;45;14M\x1b[<0;45;14m", "click:L@40,12 wait:5"},
+      {"\x1b[<2;45;14M\x1b[<2;45;14m", "click:R@40,12 wait:5"},
   };
   static_assert(kColOffset == 5 && kRowOffset == 2, "the clicks above are in pane cells");
   for (const auto& [bytes, token] : clicks) {
