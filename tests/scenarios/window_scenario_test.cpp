@@ -51,14 +51,16 @@ std::string CopyIssue(const std::string& from, const std::string& to) {
 
 // Runs `script` (sh) under xvfb-run in `dir`, with generous time; returns its status.
 // Each test process starts its search for a free display number at a place of its own,
-// and a server that fails to start (two runs racing for one number) is tried again.
+// and a server that fails to start (two runs racing for one number) is tried again. The
+// server never resets: by default it starts over each time its last client leaves (each
+// xdotool that looks for the window), and a program connecting meanwhile is turned away.
 int RunUnderXvfb(const std::string& dir, const std::string& script) {
   kvtest::WriteFile(dir + "/drive.sh", script);
   int status = -1;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int server = 100 + static_cast<int>((getpid() * 7 + attempt * 131) % 3000);
     const std::string cmd = "cd '" + dir + "' && timeout 180 xvfb-run -a -n " + std::to_string(server) +
-                            " -s '-screen 0 1280x1024x24' sh ./drive.sh >drive.log 2>&1";
+                            " -s '-screen 0 1280x1024x24 -noreset' sh ./drive.sh >drive.log 2>&1";
     status = std::system(cmd.c_str());
     if (kvtest::ReadFile(dir + "/drive.log").find("Xvfb failed to start") == std::string::npos) break;
   }
@@ -313,7 +315,7 @@ TEST_F(WindowScenario, LosingTheDisplayEndsTheProgram) {
   const int display = 3200 + static_cast<int>(getpid() % 3000);
   const std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
                              "\nexport DISPLAY=:" + std::to_string(display) + R"(
-Xvfb "$DISPLAY" -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
+Xvfb "$DISPLAY" -nolisten tcp -noreset -screen 0 1280x1024x24 >/dev/null 2>&1 &
 x=$!
 for i in $(seq 1 40); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.25; done
 "$PROG" --host=sdl $ARGS 2>window.err &

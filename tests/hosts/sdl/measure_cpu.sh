@@ -9,7 +9,7 @@ build=$(cd "${1:?usage: measure_cpu.sh BUILD_DIR [SECONDS]}" && pwd)
 seconds=${2:-10}
 if [ -z "${KV_MEASURE_INNER:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian package xvfb)" >&2; exit 2; }
-  KV_MEASURE_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$seconds"
+  KV_MEASURE_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$build" "$seconds"
 fi
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
