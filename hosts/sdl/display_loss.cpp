@@ -16,6 +16,14 @@ int OnIoError(Display*) {
   if (g_on_loss != nullptr) g_on_loss();
   return 0;  // not reached; Xlib ends the process if a handler returns
 }
+
+// A request the server refused (a wake-up SDL sends on a connection of its own to a
+// window that has just been destroyed, a property of a window that is gone): Xlib's own
+// handler prints it and calls exit() from inside the call, on whatever thread made it,
+// and the exit tears SDL and the window down under the code still using them, which
+// ended the program with a crash. A refused request changes nothing the program relies
+// on, so it goes on.
+int OnProtocolError(Display*, XErrorEvent*) { return 0; }
 #endif
 }  // namespace
 
@@ -23,6 +31,7 @@ void WatchForDisplayLoss(void (*on_loss)()) {
   g_on_loss = on_loss;
 #ifdef KV_HAVE_XLIB
   XSetIOErrorHandler(OnIoError);
+  XSetErrorHandler(OnProtocolError);
 #endif
 }
 
