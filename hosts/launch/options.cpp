@@ -74,7 +74,9 @@ const OptionRow kRows[] = {
      kGeneral, kBoth,
      [](Options& o, const std::string& v, std::string& error) {
        if (v.empty() || !IsDirectory(v)) {
-         error = "--issue=" + v + ": no such directory";
+         std::error_code ec;
+         const bool there = !v.empty() && fs::exists(v, ec);
+         error = "--issue=" + v + (there ? ": not a directory" : ": no such directory");
          return false;
        }
        o.machine.issue_dir = Absolute(v);
@@ -125,7 +127,7 @@ const OptionRow kRows[] = {
        return true;
      }},
 
-    {"scale", "N", "N times the PC's text screen (default 0: the largest\nthat fits the screen)", nullptr, kWindow,
+    {"scale", "N", "N times the PC's text screen (default 0: the largest size\nthat fits the screen)", nullptr, kWindow,
      kBoth,
      [](Options& o, const std::string& v, std::string& error) {
        std::int64_t n;

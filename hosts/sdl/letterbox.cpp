@@ -50,13 +50,13 @@ Rect ComputeViewport(int out_w, int out_h, int image_w, int image_h, Fit fit) {
   return Centred(out_w, out_h, std::max(w, 1), out_h);
 }
 
-void InitialWindowSize(int scale, bool aspect, int area_w, int area_h, int& w, int& h) {
+void InitialWindowSize(int scale, bool aspect, bool whole_steps, int area_w, int area_h, int& w, int& h) {
   const int step_h = aspect ? kStepHeightAspect : kStepHeightSquare;
   // Room for a window manager's frame and title bar.
   const int room_w = std::max(1, area_w - kFrameWidth);
   const int room_h = std::max(1, area_h - kFrameHeight);
   const int fits = std::min(room_w / kStepWidth, room_h / step_h);
-  if (fits < 1) {
+  if (fits < 1 || (scale <= 0 && !whole_steps)) {
     const Rect r = ComputeViewport(room_w, room_h, kStepWidth, step_h, Fit{false, false});
     w = r.w;
     h = r.h;

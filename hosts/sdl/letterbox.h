@@ -22,11 +22,13 @@ struct Fit {
 Rect ComputeViewport(int out_w, int out_h, int image_w, int image_h, Fit fit);
 
 // The first window's size on a usable screen area of area_w x area_h (the desktop less its
-// panels): N times the text screen for --scale=N, or with N = 0 the largest whole multiple
-// that fits, in both cases no larger than the area leaves room for (a window manager's
-// frame included); where not even one multiple fits, the largest rectangle of the
-// screen's shape that does. A step is 720x540 with the 4:3 correction, 720x400 without.
-void InitialWindowSize(int scale, bool aspect, int area_w, int area_h, int& w, int& h);
+// panels), no larger than the area leaves room for (a window manager's frame included):
+// N times the text screen for --scale=N, held to the largest whole multiple that fits;
+// with N = 0 the largest whole multiple that fits when whole_steps (a filter that is even
+// only at whole multiples), else the largest rectangle of the screen's shape that fits.
+// Where not even one multiple fits, that largest rectangle too. A step is 720x540 with
+// the 4:3 correction, 720x400 without.
+void InitialWindowSize(int scale, bool aspect, bool whole_steps, int area_w, int area_h, int& w, int& h);
 
 // The mouse driver's position (0..639, 0..199; a text cell is 8x8 units) of the output
 // pixel (px, py): the viewport spans the driver's whole range and a pointer outside it is

@@ -296,7 +296,9 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
     area_h = usable.h;
   }
   int w = 0, h = 0;
-  InitialWindowSize(options.scale, options.aspect, area_w, area_h, w, h);
+  // The default filter is sharp at any size; nearest repeats pixels evenly only at whole
+  // multiples.
+  InitialWindowSize(options.scale, options.aspect, options.filter == launch::Filter::Nearest, area_w, area_h, w, h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   title_ = WindowTitle(options, info);

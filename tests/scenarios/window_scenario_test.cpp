@@ -114,16 +114,19 @@ TEST_F(WindowScenario, ReaderScreenshotIsTheHeadlessPicture) {
 
   // The title picture goes with Space, the bar moves down twice, and the pointer goes to
   // the second entry of the root menu (text column 40, row 9) and clicks there, which
-  // opens it as Up and Enter would. A text cell of the 720x540 window is 9 x 21.6 pixels:
-  // the cell's middle is at 355, 183.
+  // opens it as Up and Enter would. With no --scale the first window is the largest 4:3
+  // that leaves room for a frame on the 1280x1024 screen, 1264x948: a text cell is 15.8 x
+  // 37.92 pixels and the cell's middle at 79/160 of the width, 17/50 of the height.
   // --shot=raw: the PC's own pixels, into the pictures folder the desktop names.
   std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " --shot=raw s") +
                        "\nTITLE='Kelvarondis IX'\nCLOSE=" + Shell(CloseWindowTool()) + "\n" +
                        "mkdir -p home/.config && echo 'XDG_PICTURES_DIR=\"$HOME/Képek\"' >home/.config/user-dirs.dirs\n" +
                        kStartWindow + R"(
+xdotool getwindowgeometry "$win" | grep Geometry >geometry.txt
 for k in space Down Down; do xdotool key "$k"; sleep 0.3; done
 sleep 1.5
-xdotool mousemove --window "$win" 355 183
+size=$(sed -n 's/.*Geometry: //p' geometry.txt)
+xdotool mousemove --window "$win" $((${size%x*} * 79 / 160)) $((${size#*x} * 17 / 50))
 sleep 0.3
 xdotool click 1
 sleep 1.5
@@ -143,6 +146,7 @@ echo $? >exit-code
 )";
   ASSERT_EQ(RunUnderXvfb(dir, script), 0) << kvtest::ReadFile(dir + "/drive.log");
   EXPECT_EQ(kvtest::ReadFile(dir + "/exit-code"), "0\n") << kvtest::ReadFile(dir + "/window.err");
+  EXPECT_THAT(kvtest::ReadFile(dir + "/geometry.txt"), testing::HasSubstr("Geometry: 1264x948\n"));
 
   std::string shot;
   std::error_code ec;

@@ -109,6 +109,7 @@ TEST(LaunchOptions, TheTable) {
       {{"--host"}, &kReader, "--host needs a value", nullptr},
       {{"--issue=/nonexistent/dir"}, &kReader, "no such directory", nullptr},
       {{"--issue="}, &kReader, "no such directory", nullptr},
+      {{"--issue=/dev/null"}, &kReader, "--issue=/dev/null: not a directory", nullptr},  // there, but a file
       {{"--adapter=cga"}, &kReader, "colour, mono or both", nullptr},
       {{"--printer="}, &kReader, "--printer", nullptr},
       {{"--max-frames=-1"}, &kReader, "--max-frames", nullptr},

@@ -110,32 +110,42 @@ TEST(Viewport, PointerOverTheBars) {
 }
 
 // The first window fits the usable area with room for a frame: --scale=N is held to what
-// fits, and a screen too small for one step gets the largest 4:3 that fits.
+// fits; without it the largest rectangle of the shape that fits (the sharp and linear
+// filters are even at any size), or the largest whole step with --filter=nearest; a
+// screen too small for one step gets the largest 4:3 that fits.
 TEST(WindowSize, ScaleStepsAndTheDesktop) {
   struct SizeCase {
     int scale;
     bool aspect;
+    bool whole_steps;
     int desk_w, desk_h;  // the usable area
     int w, h;
   };
   const SizeCase cases[] = {
-      {1, true, 1920, 1080, 720, 540},
-      {2, true, 1920, 1080, 720, 540},    // 1440x1080 would not fit with its title bar
-      {2, true, 1280, 1024, 720, 540},    // nor on a 1280x1024 screen
-      {2, true, 2560, 1440, 1440, 1080},
-      {3, false, 2560, 1440, 2160, 1200},
-      {0, true, 1920, 1080, 720, 540},    // two steps would not leave room
-      {0, true, 2560, 1440, 1440, 1080},
-      {0, false, 1920, 1080, 1440, 800},
-      {0, true, 3840, 2160, 2160, 1620},
-      {0, true, 800, 600, 720, 540},
-      {0, true, 640, 480, 576, 432},      // not even one step: the largest 4:3 that fits
-      {4, false, 640, 480, 624, 347},
+      {1, true, false, 1920, 1080, 720, 540},
+      {2, true, false, 1920, 1080, 720, 540},    // 1440x1080 would not fit with its title bar
+      {2, true, true, 1280, 1024, 720, 540},     // nor on a 1280x1024 screen
+      {2, true, false, 2560, 1440, 1440, 1080},
+      {3, false, false, 2560, 1440, 2160, 1200},
+      {0, true, false, 1920, 1080, 1376, 1032},  // 1904x1032 left for the window
+      {0, true, false, 1280, 1024, 1264, 948},   // the width is what holds it
+      {0, true, false, 2560, 1440, 1856, 1392},
+      {0, false, false, 1920, 1080, 1858, 1032},
+      {0, true, false, 800, 600, 736, 552},
+      {0, true, true, 1920, 1080, 720, 540},     // nearest: two steps would not leave room
+      {0, true, true, 2560, 1440, 1440, 1080},
+      {0, false, true, 1920, 1080, 1440, 800},
+      {0, true, true, 3840, 2160, 2160, 1620},
+      {0, true, true, 800, 600, 720, 540},
+      {0, true, true, 640, 480, 576, 432},       // not even one step: the largest 4:3 that fits
+      {0, true, false, 640, 480, 576, 432},
+      {4, false, false, 640, 480, 624, 347},
   };
   for (const SizeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " desk " << c.desk_w << "x" << c.desk_h);
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " whole " << c.whole_steps << " desk " << c.desk_w
+                                    << "x" << c.desk_h);
     int w = 0, h = 0;
-    sdlhost::InitialWindowSize(c.scale, c.aspect, c.desk_w, c.desk_h, w, h);
+    sdlhost::InitialWindowSize(c.scale, c.aspect, c.whole_steps, c.desk_w, c.desk_h, w, h);
     EXPECT_EQ(w, c.w);
     EXPECT_EQ(h, c.h);
   }
