@@ -22,7 +22,9 @@ int OnIoError(Display*) {
 // handler prints it and calls exit() from inside the call, on whatever thread made it,
 // and the exit tears SDL and the window down under the code still using them, which
 // ended the program with a crash. A refused request changes nothing the program relies
-// on, so it goes on.
+// on, so it goes on. SDL puts back the handler it found when its video ends, and the
+// connection it closes last may still hold such a refusal: this handler is installed
+// before SDL's video starts, so that it is the one put back.
 int OnProtocolError(Display*, XErrorEvent*) { return 0; }
 #endif
 }  // namespace
@@ -31,6 +33,12 @@ void WatchForDisplayLoss(void (*on_loss)()) {
   g_on_loss = on_loss;
 #ifdef KV_HAVE_XLIB
   XSetIOErrorHandler(OnIoError);
+  PassOverRefusedRequests();
+#endif
+}
+
+void PassOverRefusedRequests() {
+#ifdef KV_HAVE_XLIB
   XSetErrorHandler(OnProtocolError);
 #endif
 }

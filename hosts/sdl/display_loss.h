@@ -10,5 +10,8 @@ namespace sdlhost {
 // the X server refuses is passed over instead of ending the process from inside Xlib.
 // Does nothing where the host is built without Xlib, or runs on another display system.
 void WatchForDisplayLoss(void (*on_loss)());
+// Only the second half: a refused request is passed over. Called before SDL's video
+// starts, since SDL puts the handler it found back when its video ends.
+void PassOverRefusedRequests();
 
 }  // namespace sdlhost

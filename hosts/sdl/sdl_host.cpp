@@ -273,6 +273,7 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
     return false;
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver.c_str());
+  PassOverRefusedRequests();
   const int left_ms = kOpenLimitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                            Clock::now() - open_start).count());
   {
@@ -401,8 +402,10 @@ void SdlHost::Close() {
   renderer_ = nullptr;
   window_ = nullptr;
   if (video_up_) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Cleared first: should the teardown end the process (a library that calls exit()),
+    // the host's destructor must not start it a second time from inside the first.
     video_up_ = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
   }
 }
