@@ -28,6 +28,13 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     webhost::EndedEarly(2);
     return 2;
   }
+  // A program that reads something of the issue before its host opens (the reader of any
+  // issue and its contents file) does so here too.
+  if (info.check_before_host != nullptr && !info.check_before_host(options, error)) {
+    pc::UserMessage(error);
+    webhost::EndedEarly(2);
+    return 2;
+  }
   options.host = "web";
   // ?time=HH:MM:SS: the PC starts at that time of day, so its random choices (the title
   // picture, the backdrop) are those of a headless run started at the same time.
