@@ -181,7 +181,7 @@ class HeadlessHost final : public pc::Host {
         const bool unread = UnreadKeys();
         // The pass that read the last key is still on its way: the end comes at a wait
         // that begins in a later frame.
-        const bool just_read = d.start_frame <= keys_read_frame_;
+        const bool just_read = d.start_frame <= type_ahead_.KeysReadFrame();
         if ((d.for_input || polling) && !unread && !just_read && now_ns_ >= end_ns) StopWaiting();
         // A program that never takes its keys is not waited for without end.
         if (unread && now_ns_ >= end_ns + kPatienceFrames * pc::kFramePeriodNs) StopWaiting();
@@ -236,45 +236,17 @@ class HeadlessHost final : public pc::Host {
 
   std::int64_t EventTime(std::size_t i) const { return events_[i].time_ns + shift_ns_; }
 
-  // Keys typed that the program has not read yet: still in the BIOS buffer, unless the
-  // program looks at the keyboard port (the intro) and has read it since the last key.
-  // Notes the frame in which the last of them was read.
-  bool UnreadKeys() {
-    const pc::Keyboard& k = pc::Machine().keyboard;
-    if (!port_seen_ && !k.port60_fresh) port_seen_ = true;
-    const bool unread = (k.count > 0 || k.pending_scan) && !port_seen_;
-    if (unread) {
-      unread_ = true;
-    } else if (unread_) {
-      unread_ = false;
-      keys_read_frame_ = Frame();
-    }
-    return unread;
-  }
+  bool UnreadKeys() { return type_ahead_.UnreadKeys(Frame()); }
 
-  // The type-ahead rules. A key goes into the BIOS buffer when it is due, but only while
-  // the buffer has room (for a program that reads the keyboard port the key is on the
-  // port in any case, and it is typed). Mouse input waits for the program to have read
-  // every key before it and to look for input again (a poll or a wait for input) in a
-  // later frame than the one in which it read the last key: the rest of that pass still
-  // belongs to the screen that read the key. A dump waits for the same, at a wait of any
-  // kind, and for the program to have taken the input delivered in the same call.
+  // The type-ahead rules (TypeAhead), and a dump's: it waits for the same as mouse input,
+  // at a wait of any kind, and for the program to have taken the input delivered in the
+  // same call.
   bool Blocked(std::size_t i, const Delivery& d) {
     // A program that never takes its keys does not hold the script up for ever.
     if (now_ns_ - EventTime(i) >= kPatienceFrames * pc::kFramePeriodNs) return false;
-    switch (events_[i].kind) {
-      case ScriptEvent::Kind::KeyDown:
-        return UnreadKeys() && pc::Machine().keyboard.count >= pc::kKeyBufferSize;
-      case ScriptEvent::Kind::KeyUp:
-      case ScriptEvent::Kind::CtrlBreak:
-        return false;
-      case ScriptEvent::Kind::MouseMove:
-      case ScriptEvent::Kind::MouseButtons:
-        return !d.for_input || UnreadKeys() || d.start_frame <= keys_read_frame_;
-      case ScriptEvent::Kind::Dump:
-        return !d.in_wait || d.input || UnreadKeys() || d.start_frame <= keys_read_frame_;
-    }
-    return false;
+    if (events_[i].kind == ScriptEvent::Kind::Dump)
+      return !d.in_wait || d.input || UnreadKeys() || d.start_frame <= type_ahead_.KeysReadFrame();
+    return type_ahead_.Blocked(events_[i], d.for_input, d.start_frame, Frame());
   }
 
   // Delivers the events due by now, in order, up to the first that must wait; true when
@@ -288,7 +260,7 @@ class HeadlessHost final : public pc::Host {
       switch (e.kind) {
         case ScriptEvent::Kind::KeyDown:
           pc::input::KeyDown(e.key);
-          port_seen_ = false;
+          type_ahead_.KeyTyped();
           input = true;
           break;
         case ScriptEvent::Kind::KeyUp: pc::input::KeyUp(e.key.make); input = true; break;
@@ -343,9 +315,7 @@ class HeadlessHost final : public pc::Host {
   std::vector<ScriptEvent> events_;
   std::int64_t script_end_ns_ = 0;  // the script's end: its last token's time, or a trailing wait's
   std::int64_t shift_ns_ = 0;       // how much later than written the script runs
-  bool port_seen_ = true;           // the program has read port 60h since the last key
-  bool unread_ = false;             // keys were unread at the last look
-  std::int64_t keys_read_frame_ = -1;  // the frame in which the last key typed was read
+  TypeAhead type_ahead_;
   std::int64_t last_poll_frame_ = -10;      // the last two frames in which the program polled
   std::int64_t previous_poll_frame_ = -10;  // for input
   std::size_t next_ = 0;

@@ -43,6 +43,32 @@ struct ScriptEvent {
   std::string path;          // Dump
 };
 
+// The type-ahead rules that a scripted host keeps (the headless host, and the web page's
+// type()): a key goes into the BIOS buffer when it is due, but only while the buffer has
+// room (for a program that reads the keyboard port the key is on the port in any case, and
+// it is typed); mouse input waits for the program to have read every key before it and to
+// look for input again (a poll or a wait for input) in a later frame than the one in which
+// it read the last key: the rest of that pass still belongs to the screen that read it.
+class TypeAhead {
+ public:
+  // A key of the script went into the machine.
+  void KeyTyped() { port_seen_ = false; }
+  // Keys typed that the program has not read yet: still in the BIOS buffer, unless the
+  // program looks at the keyboard port (the intro) and has read it since the last key.
+  // Notes `frame`, the current one, as the frame in which the last of them was read.
+  bool UnreadKeys(std::int64_t frame);
+  // The frame in which the program read the last key typed (-1: none yet).
+  std::int64_t KeysReadFrame() const { return keys_read_frame_; }
+  // Whether a key or mouse event has to wait, at a host call that began in `start_frame`
+  // and is a poll or a wait for input (`for_input`) or not. Other kinds never wait here.
+  bool Blocked(const ScriptEvent& e, bool for_input, std::int64_t start_frame, std::int64_t frame);
+
+ private:
+  bool port_seen_ = true;              // the program has read port 60h since the last key
+  bool unread_ = false;                // keys were unread at the last look
+  std::int64_t keys_read_frame_ = -1;  // the frame in which the last key typed was read
+};
+
 // Parses tokens separated by white space. With `comment_lines` (a script file) a line
 // whose first non-blank character is '#' is skipped. On a bad token returns false with a
 // message naming it. `end_ns`, when given, receives the time a token after the last would

@@ -211,4 +211,30 @@ bool ParseScript(std::string_view text, bool comment_lines, std::vector<ScriptEv
   return true;
 }
 
+
+bool TypeAhead::UnreadKeys(std::int64_t frame) {
+  const pc::Keyboard& k = pc::Machine().keyboard;
+  if (!port_seen_ && !k.port60_fresh) port_seen_ = true;
+  const bool unread = (k.count > 0 || k.pending_scan) && !port_seen_;
+  if (unread) {
+    unread_ = true;
+  } else if (unread_) {
+    unread_ = false;
+    keys_read_frame_ = frame;
+  }
+  return unread;
+}
+
+bool TypeAhead::Blocked(const ScriptEvent& e, bool for_input, std::int64_t start_frame, std::int64_t frame) {
+  switch (e.kind) {
+    case ScriptEvent::Kind::KeyDown:
+      return UnreadKeys(frame) && pc::Machine().keyboard.count >= pc::kKeyBufferSize;
+    case ScriptEvent::Kind::MouseMove:
+    case ScriptEvent::Kind::MouseButtons:
+      return !for_input || UnreadKeys(frame) || start_frame <= keys_read_frame_;
+    default:
+      return false;
+  }
+}
+
 }  // namespace headless

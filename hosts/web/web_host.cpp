@@ -266,33 +266,11 @@ class WebHost final : public pc::Host {
     script_settled_ = false;
   }
 
-  // Keys typed that the program has not read yet: still in the BIOS buffer, unless the
-  // program looks at the keyboard port (the intro) and has read it since the last key.
-  // Notes the frame in which the last of them was read.
-  bool UnreadKeys() {
-    const pc::Keyboard& k = pc::Machine().keyboard;
-    if (!port_seen_ && !k.port60_fresh) port_seen_ = true;
-    const bool unread = (k.count > 0 || k.pending_scan) && !port_seen_;
-    if (unread) {
-      unread_ = true;
-    } else if (unread_) {
-      unread_ = false;
-      keys_read_frame_ = NowNs() / pc::kFramePeriodNs;
-    }
-    return unread;
-  }
+  bool UnreadKeys() { return type_ahead_.UnreadKeys(NowNs() / pc::kFramePeriodNs); }
 
-  // The headless host's type-ahead rules: a key is typed when it is due while the buffer
-  // has room; mouse input waits until the program has read every key before it and looks
-  // for input again in a later frame than the one that read the last key.
+  // The headless host's type-ahead rules.
   bool Blocked(const headless::ScriptEvent& e, bool for_input, std::int64_t start_frame) {
-    using Kind = headless::ScriptEvent::Kind;
-    switch (e.kind) {
-      case Kind::KeyDown: return UnreadKeys() && pc::Machine().keyboard.count >= pc::kKeyBufferSize;
-      case Kind::MouseMove:
-      case Kind::MouseButtons: return !for_input || UnreadKeys() || start_frame <= keys_read_frame_;
-      default: return false;
-    }
+    return type_ahead_.Blocked(e, for_input, start_frame, NowNs() / pc::kFramePeriodNs);
   }
 
   bool DeliverScript(bool for_input) {
@@ -308,7 +286,7 @@ class WebHost final : public pc::Host {
       switch (e.kind) {
         case Kind::KeyDown:
           pc::input::KeyDown(e.key);
-          port_seen_ = false;
+          type_ahead_.KeyTyped();
           input = true;
           break;
         case Kind::KeyUp: pc::input::KeyUp(e.key.make); input = true; break;
@@ -326,7 +304,7 @@ class WebHost final : public pc::Host {
   void CheckSettled(std::int64_t now, bool for_input) {
     if (script_settled_ || next_ < events_.size()) return;
     const std::int64_t end = script_end_ns_ + kSettleFrames * pc::kFramePeriodNs;
-    const bool waits = for_input && !UnreadKeys() && now / pc::kFramePeriodNs > keys_read_frame_;
+    const bool waits = for_input && !UnreadKeys() && now / pc::kFramePeriodNs > type_ahead_.KeysReadFrame();
     if (now < end || (!waits && now < end + 4 * kSettleFrames * pc::kFramePeriodNs)) return;
     script_settled_ = true;
     for (; settles_owed_ > 0; --settles_owed_) kv_settle();
@@ -428,9 +406,7 @@ class WebHost final : public pc::Host {
   std::size_t next_ = 0;
   std::int64_t script_end_ns_ = 0;
   bool script_settled_ = true;
-  bool port_seen_ = true;   // the program read the keyboard port since the last key typed
-  bool unread_ = false;
-  std::int64_t keys_read_frame_ = -1;  // the frame in which the last typed key was read
+  headless::TypeAhead type_ahead_;
   int settles_owed_ = 0;
 };
 
