@@ -71,7 +71,8 @@ Terminal g_term;
 // Read by the signal handlers.
 volatile std::sig_atomic_t g_active = 0;      // raw mode and the modes below are applied
 volatile std::sig_atomic_t g_mouse = 0;       // mouse reporting wanted
-volatile std::sig_atomic_t g_keyboard = 0;    // keyboard flags pushed
+volatile std::sig_atomic_t g_keyboard_wanted = 0;  // the terminal speaks the keyboard protocol
+volatile std::sig_atomic_t g_keyboard = 0;    // keyboard flags pushed (on the alternate screen)
 volatile std::sig_atomic_t g_alt_screen = 0;  // alternate screen entered
 volatile std::sig_atomic_t g_title = 0;       // the terminal's title saved and changed
 volatile std::sig_atomic_t g_gone = 0;        // the terminal hung up
@@ -169,7 +170,7 @@ void ApplyModes() {
   g_active = 1;
   if (g_alt_screen) RawWrite(kAltScreenOn);
   if (g_mouse) RawWrite(kMouseOn);
-  if (g_keyboard) RawWrite(kKeyboardPush);
+  if (g_keyboard) RawWrite(kKeyboardPush);  // on the alternate screen, entered just above
   if (g_title) RawWrite(kTitlePush);
 }
 
@@ -212,6 +213,7 @@ bool Open(bool mouse, std::string& error) {
   g_gone = 0;
   g_ending = 0;
   g_alt_screen = 0;
+  g_keyboard_wanted = 0;
   g_keyboard = 0;
   g_title = 0;
   g_mouse = mouse ? 1 : 0;
@@ -363,14 +365,22 @@ bool WriteAll(std::string_view bytes) {
 void EnterAlternateScreen() {
   if (g_alt_screen) return;
   g_alt_screen = 1;
-  if (g_active) SendControl(kAltScreenOn);
+  if (!g_active) return;
+  std::string modes = kAltScreenOn;
+  if (g_keyboard_wanted) modes += kKeyboardPush;
+  g_keyboard = g_keyboard_wanted;
+  SendControl(modes);
 }
 bool InAlternateScreen() { return g_alt_screen != 0; }
 
+// kitty keeps a stack of keyboard flags for each screen: the flags are pushed once the
+// alternate screen is entered and popped before it is left, so the normal screen's stack,
+// which the shell reads keys by, is never touched.
 void PushKeyboardFlags() {
-  if (g_keyboard) return;
+  g_keyboard_wanted = 1;
+  if (g_keyboard || !g_alt_screen || !g_active) return;
   g_keyboard = 1;
-  if (g_active) SendControl(kKeyboardPush);
+  SendControl(kKeyboardPush);
 }
 bool KeyboardFlagsPushed() { return g_keyboard != 0; }
 
@@ -427,6 +437,7 @@ void Restore(bool keep_handlers) {
   g_term.queue.clear();
   g_term.queued = 0;
   g_alt_screen = 0;
+  g_keyboard_wanted = 0;
   g_keyboard = 0;
   g_title = 0;
   g_mouse = 0;

@@ -47,9 +47,11 @@ int OutputFd();
 void EnterAlternateScreen();
 bool InAlternateScreen();
 
-// The keyboard protocol's release events (kitty: CSI > 3 u), pushed once the terminal has
-// answered the query; popped by the restore.
+// The keyboard protocol's release events (kitty: CSI > 3 u), once the terminal has
+// answered the query: pushed on the alternate screen (at once, or when it is entered),
+// popped by the restore before the normal screen is back.
 void PushKeyboardFlags();
+// Whether the flags are pushed, so the terminal reports releases.
 bool KeyboardFlagsPushed();
 
 // The terminal's title (OSC 2), the old one saved on the terminal's title stack before

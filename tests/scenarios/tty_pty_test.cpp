@@ -49,39 +49,58 @@ constexpr char kQueryFlags[] = "\x1b[?u";
 constexpr char kQueryAttributes[] = "\x1b[c";
 constexpr char kAnswerAttributes[] = "\x1b[?62;22c";
 
+// kitty keeps one stack of keyboard flags per screen: the flags go onto the alternate
+// screen's, after it is entered, and come off before the normal screen is back, on every
+// way out.
 TEST_F(KeyboardProtocol, UsedWhereTheTerminalAnswersAndPoppedAtTheEnd) {
-  PtyTerminal t(issue_);
-  ASSERT_TRUE(t.started());
-  const std::size_t query = t.WaitFor(kQueryFlags);
-  ASSERT_NE(query, std::string::npos) << t.output();
-  ASSERT_NE(t.WaitFor(kQueryAttributes, query), std::string::npos);
-  t.Send("\x1b[?0u");
-  t.Send(kAnswerAttributes);
-  const std::size_t push = t.WaitFor("\x1b[>3u", query);
-  ASSERT_NE(push, std::string::npos) << "no push of the flags";
-  // The menu is up once the alternate screen shows its entries.
-  ASSERT_NE(t.WaitFor("olvasnival", t.WaitFor("\x1b[?1049h")), std::string::npos);
+  struct Way {
+    const char* name;
+    bool signal;  // SIGTERM, else Esc as the keyboard protocol sends it (press, release)
+    int exit_code;
+  };
+  for (const Way& way : {Way{"Esc", false, 0}, Way{"SIGTERM", true, 128 + SIGTERM}}) {
+    SCOPED_TRACE(way.name);
+    PtyTerminal t(issue_);
+    ASSERT_TRUE(t.started());
+    const std::size_t query = t.WaitFor(kQueryFlags);
+    ASSERT_NE(query, std::string::npos) << t.output();
+    ASSERT_NE(t.WaitFor(kQueryAttributes, query), std::string::npos);
+    t.Send("\x1b[?0u");
+    t.Send(kAnswerAttributes);
+    const std::size_t alternate = t.WaitFor("\x1b[?1049h");
+    ASSERT_NE(alternate, std::string::npos);
+    const std::size_t push = t.WaitFor("\x1b[>3u", query);
+    ASSERT_NE(push, std::string::npos) << "no push of the flags";
+    EXPECT_GT(push, alternate) << "the flags were pushed on the normal screen";
+    // The menu is up once the alternate screen shows its entries.
+    ASSERT_NE(t.WaitFor("olvasnival", alternate), std::string::npos);
 
-  // Esc as the keyboard protocol sends it, press and release: out of the root menu.
-  const std::size_t before_exit = t.output().size();
-  t.Send("\x1b[27u");
-  t.Send("\x1b[27;1:3u");
-  // The restore asks for the device attributes once more, to drain late replies.
-  const std::size_t drain = t.WaitFor(kQueryAttributes, before_exit);
-  ASSERT_NE(drain, std::string::npos);
-  t.Send(kAnswerAttributes);
-  EXPECT_EQ(t.Exit(), 0);
-  const std::string tail = t.output().substr(drain);
-  const std::size_t pop = tail.find("\x1b[<u");
-  const std::size_t mouse_off = tail.find("\x1b[?1006l\x1b[?1003l\x1b[?1002l");
-  const std::size_t normal = tail.find("\x1b[?1049l");
-  EXPECT_NE(pop, std::string::npos);
-  EXPECT_NE(mouse_off, std::string::npos);
-  EXPECT_NE(normal, std::string::npos);
-  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
-  // Only one push, and nothing drawn after the normal screen is back.
-  EXPECT_EQ(t.output().find("\x1b[>3u", push + 1), std::string::npos);
-  EXPECT_EQ(tail.find("\x1b[?2026h", normal), std::string::npos);
+    const std::size_t before_exit = t.output().size();
+    if (way.signal) {
+      ::kill(t.pid(), SIGTERM);
+    } else {
+      t.Send("\x1b[27u");
+      t.Send("\x1b[27;1:3u");
+    }
+    // The restore asks for the device attributes once more, to drain late replies.
+    const std::size_t drain = t.WaitFor(kQueryAttributes, before_exit);
+    ASSERT_NE(drain, std::string::npos);
+    t.Send(kAnswerAttributes);
+    EXPECT_EQ(t.Exit(), way.exit_code);
+    const std::string tail = t.output().substr(drain);
+    const std::size_t pop = tail.find("\x1b[<u");
+    const std::size_t mouse_off = tail.find("\x1b[?1006l\x1b[?1003l\x1b[?1002l");
+    const std::size_t normal = tail.find("\x1b[?1049l");
+    EXPECT_NE(pop, std::string::npos);
+    EXPECT_LT(pop, normal) << "the flags were popped on the normal screen";
+    EXPECT_NE(mouse_off, std::string::npos);
+    EXPECT_NE(normal, std::string::npos);
+    EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
+    // Only one push and one pop, and nothing drawn after the normal screen is back.
+    EXPECT_EQ(t.output().find("\x1b[>3u", push + 1), std::string::npos);
+    EXPECT_EQ(tail.find("\x1b[<u", pop + 1), std::string::npos);
+    EXPECT_EQ(tail.find("\x1b[?2026h", normal), std::string::npos);
+  }
 }
 
 TEST_F(KeyboardProtocol, NotUsedWhereTheTerminalDoesNotAnswer) {

@@ -51,6 +51,7 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   bool started() const { return pid_ > 0 && master_ >= 0; }
+  pid_t pid() const { return pid_; }
   void Send(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
 
   // Reads what the program writes until `text` has appeared after `from` (an offset in
