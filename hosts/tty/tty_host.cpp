@@ -495,11 +495,10 @@ class TtyHost final : public pc::Host {
       top = static_cast<int>((static_cast<long long>(first) * layout.height + picture_.height - 1) / picture_.height);
       bottom = static_cast<int>((static_cast<long long>(last + 1) * layout.height + picture_.height - 1) / picture_.height) - 1;
       bottom = std::min(bottom, layout.height - 1);
+      WholeCellRows(layout, top, bottom);
     }
     std::string image = "\x1b[?2026h";
     if (protocol_ == GraphicsProtocol::Sixel) {
-      // A sixel image starts at a cell: the band from the top of the cell row.
-      if (!full) top -= top % layout.cell_height;
       AppendCursorTo(image, layout.col, layout.row + top / layout.cell_height);
       EncodeSixel(scaled_, top, bottom - top + 1, image);
     } else {

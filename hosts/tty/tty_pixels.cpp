@@ -128,6 +128,13 @@ PixelLayout PlacePixels(GraphicsProtocol protocol, int cols, int rows, int cell_
   return layout;
 }
 
+void WholeCellRows(const PixelLayout& layout, int& top, int& bottom) {
+  const int ch = std::max(1, layout.cell_height);
+  // Picture row y lies y_offset + y pixels below the top of the layout's cell row.
+  top = std::max(0, (layout.y_offset + top) / ch * ch - layout.y_offset);
+  bottom = std::min(layout.height - 1, ((layout.y_offset + bottom) / ch + 1) * ch - 1 - layout.y_offset);
+}
+
 bool CapturePicture(const pc::MachineState& m, IndexedPicture& out) {
   if (m.video.mode == pc::kModeVga320) {
     out.width = 320;

@@ -58,6 +58,11 @@ struct PixelLayout {
 };
 PixelLayout PlacePixels(GraphicsProtocol protocol, int cols, int rows, int cell_width, int cell_height);
 
+// Widens picture rows [top, bottom] to the whole cell rows of the terminal they touch,
+// within the picture: a terminal may clear the rest of a cell row that an image covers
+// only in part (mlterm does, for sixel).
+void WholeCellRows(const PixelLayout& layout, int& top, int& bottom);
+
 // A picture of palette indices.
 struct IndexedPicture {
   int width = 0;

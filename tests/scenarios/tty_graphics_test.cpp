@@ -383,6 +383,56 @@ TEST_F(TerminalGraphics, IntroSendsItsScrollerAsABand) {
   }
 }
 
+// Every image after the first covers whole cell rows: a terminal with 19-pixel cells
+// (mlterm's) clears the rest of a cell row that a sixel image ends in, which would blank
+// a strip of the picture under the scroller's band. The kitty protocol's bands the same.
+TEST_F(TerminalGraphics, BandsCoverWholeCellRowsOfNineteenPixels) {
+  constexpr int kTallCell = 19;
+  struct Case {
+    const char* option;
+    std::string answer;
+    const char* image_start;  // how an image begins, up to its width
+  };
+  const Case cases[] = {
+      {"--graphics=sixel", "\x1b[6;19;10t\x1b[?62;4;22c", "\x1bP0;1;0q\"1;1;"},
+      {"--graphics=kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;19;10t\x1b[?62;22c", "\x1b_Ga=T,f=24,o=z,s="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Terminal t(issue_, c.option, true);
+    ASSERT_TRUE(t.started());
+    Answer(t, c.answer);
+    t.ReadFor(1500);
+    const std::string& out = t.output();
+    // Each image's pixel rows in the terminal: from the top of the cell row the cursor was
+    // moved to, plus its Y offset, for its height.
+    int picture_end = -1, bands = 0;
+    for (std::size_t at = out.find(c.image_start); at != std::string::npos; at = out.find(c.image_start, at + 1)) {
+      const std::size_t cup = out.rfind("\x1b[", at - 1);
+      std::size_t p = cup + 2;
+      const int row = Number(out, p);
+      p = at + std::string(c.image_start).size();
+      Number(out, p);  // the width
+      ++p;             // ";" (sixel) or ",v=" (kitty)
+      if (out[p] == 'v') p += 2;
+      const int height = Number(out, p);
+      const std::size_t end_of_keys = out.find(';', p);
+      const std::size_t y_key = out.find(",Y=", p);
+      std::size_t yp = y_key + 3;
+      const int y = y_key < end_of_keys ? Number(out, yp) : 0;
+      const int start = (row - 1) * kTallCell + y, end = start + height;
+      if (picture_end < 0) {
+        picture_end = end;  // the first image is the whole picture
+        continue;
+      }
+      ++bands;
+      EXPECT_EQ(start % kTallCell, 0) << "a band starting at pixel " << start;
+      EXPECT_TRUE(end % kTallCell == 0 || end == picture_end) << "a band ending at pixel " << end;
+    }
+    EXPECT_GT(bands, 20);
+  }
+}
+
 // A terminal that stops reading during the fade-in: the program goes on at its own pace,
 // the frames it drew meanwhile collapse into the newest, and every image that went out
 // is whole. Read promptly, the same fade is many images.
