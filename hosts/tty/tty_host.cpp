@@ -32,6 +32,7 @@
 
 #include "hosts/render/render.h"
 #include "hosts/audio/sdl_audio.h"
+#include "hosts/tty/tty_detect.h"
 #include "hosts/tty/tty_frame.h"
 #include "hosts/tty/tty_graphics.h"
 #include "hosts/tty/tty_input.h"
@@ -52,6 +53,9 @@ constexpr char kQueryKittyGraphics[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b
 constexpr char kQueryPixelSizes[] = "\x1b[14t\x1b[16t";
 constexpr char kQueryKeyboardFlags[] = "\x1b[?u";
 constexpr char kQueryDeviceAttributes[] = "\x1b[c";
+// The colours: the termcap's colour count and RGB (XTGETTCAP), and the SGR state after a
+// 24-bit colour is set (DECRQSS), which a terminal that takes such colours keeps.
+constexpr char kQueryColours[] = "\x1bP+q436f\x1b\\\x1bP+q524742\x1b\\\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[m";
 // How long the start waits for the answers.
 constexpr int kDetectTimeoutMs = 300;
 // Frames queued for a terminal that reads slowly, beyond which the queue is dropped and
@@ -78,8 +82,7 @@ class TtyHost final : public pc::Host {
  public:
   explicit TtyHost(const launch::Options& options)
       : start_(std::chrono::steady_clock::now()),
-        mouse_enabled_(options.machine.mouse_installed),
-        depth_(ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+        mouse_enabled_(options.machine.mouse_installed) {
     term::QuerySize(cols_, rows_);
     Detect(ChoiceOf(options.graphics));
   }
@@ -268,6 +271,7 @@ class TtyHost final : public pc::Host {
         return false;
       case InputKind::GraphicsReply:
       case InputKind::PixelSize:
+      case InputKind::ColourReply:
         return false;  // late answers to the start's questions
     }
     return false;
@@ -335,6 +339,9 @@ class TtyHost final : public pc::Host {
       if (choice != GraphicsChoice::Sixel) queries += kQueryKittyGraphics;
       queries += kQueryPixelSizes;
     }
+    const char* colorterm = std::getenv("COLORTERM");
+    const char* term = std::getenv("TERM");
+    if (AskForColours(colorterm, term, multiplexer)) queries += kQueryColours;
     queries += kQueryKeyboardFlags;
     queries += kQueryDeviceAttributes;
     TerminalReplies replies;
@@ -357,6 +364,7 @@ class TtyHost final : public pc::Host {
             }
             break;
           case InputKind::KeyboardFlags: term::PushKeyboardFlags(); break;
+          case InputKind::ColourReply: replies.colours = std::max(replies.colours, e.flags); break;
           default: early_.push_back(e); break;
         }
         return false;
@@ -365,6 +373,7 @@ class TtyHost final : public pc::Host {
     // A late answer is swallowed when it comes.
     if (!replies.answered) ++replies_outstanding_;
     protocol_ = ChooseGraphics(choice, multiplexer, replies);
+    depth_ = ChooseColourDepth(colorterm, term, replies);
     replies_ = replies;
   }
 
@@ -594,7 +603,7 @@ class TtyHost final : public pc::Host {
 
   const std::chrono::steady_clock::time_point start_;
   const bool mouse_enabled_;
-  const ColourDepth depth_;
+  ColourDepth depth_ = ColourDepth::Ansi16;
   int cols_ = 80;
   int rows_ = 25;
 

@@ -21,6 +21,8 @@ constexpr std::size_t kIncomplete = static_cast<std::size_t>(-1);
 constexpr std::size_t kMaxSequence = 64;
 // A command string (a reply in ESC _ ... ESC \) longer than this is dropped unread.
 constexpr std::size_t kMaxReply = 512;
+// What the decoder of device control strings returns for bytes that are none.
+constexpr std::size_t kNotAReply = static_cast<std::size_t>(-2);
 
 InputEvent Key(std::uint8_t scan, std::uint8_t ascii, bool from_sequence = false) {
   InputEvent e;
@@ -412,6 +414,83 @@ std::size_t DecodeSs3Body(std::string_view rest, std::vector<InputEvent>& out) {
   return i + 1;
 }
 
+// A character typed with Alt (the terminal sent ESC before it).
+void AltCharacter(char c, std::vector<InputEvent>& out) {
+  Mods m;
+  m.alt = true;
+  ModifiedCharacter(static_cast<char32_t>(c), m, false, out);
+}
+
+// The colours a termcap answer names: "hexname=hexvalue" items separated by ";".
+int ColoursInTermcap(std::string_view items) {
+  auto unhex = [](std::string_view hex) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      auto digit = [](char d) { return d >= 'a' ? d - 'a' + 10 : d >= 'A' ? d - 'A' + 10 : d - '0'; };
+      text += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+    }
+    return text;
+  };
+  int colours = 0;
+  while (!items.empty()) {
+    const std::size_t semi = items.find(';');
+    const std::string_view item = items.substr(0, semi);
+    items = semi == std::string_view::npos ? std::string_view() : items.substr(semi + 1);
+    const std::size_t eq = item.find('=');
+    const std::string name = unhex(item.substr(0, eq));
+    const std::string value = eq == std::string_view::npos ? std::string() : unhex(item.substr(eq + 1));
+    if (name == "RGB" || name == "Tc") {
+      colours = std::max(colours, kDirectColours);
+    } else if (name == "Co" || name == "colors") {
+      int n = 0;
+      for (char d : value) {
+        if (d < '0' || d > '9' || n > kDirectColours) break;
+        n = n * 10 + (d - '0');
+      }
+      colours = std::max(colours, std::min(n, kDirectColours));
+    }
+  }
+  return colours;
+}
+
+// An SGR state answer ("0;38:2::1:2:3" and the like) that holds a foreground colour of
+// the 24-bit form, or the palette colour the terminal turned it into: the terminal takes
+// 24-bit colours.
+int ColoursInSgr(std::string_view sgr) {
+  std::vector<std::string_view> params;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= sgr.size(); ++i) {
+    if (i == sgr.size() || sgr[i] == ';' || sgr[i] == ':') {
+      params.push_back(sgr.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  for (std::size_t i = 0; i + 1 < params.size(); ++i)
+    if (params[i] == "38" && (params[i + 1] == "2" || params[i + 1] == "5")) return kDirectColours;
+  return 0;
+}
+
+// ESC P has just been read; `rest` is what follows. A reply to a termcap query
+// (ESC P 1 + r ... ESC \) or an SGR state query (ESC P 1 $ r ... m ESC \), 0 in place of
+// the 1 when the terminal has no answer. Returns the bytes used after ESC P, kIncomplete,
+// or kNotAReply when the bytes cannot begin such a reply (then ESC P is Alt+P).
+std::size_t DecodeDeviceControlReply(std::string_view rest, std::vector<InputEvent>& out) {
+  static constexpr std::string_view kShapes[] = {"1+r", "0+r", "1$r", "0$r"};
+  bool fits = false;
+  for (std::string_view shape : kShapes)
+    fits |= rest.substr(0, std::min(rest.size(), shape.size())) == shape.substr(0, std::min(rest.size(), shape.size()));
+  if (!fits) return kNotAReply;
+  if (rest.size() < 3) return kIncomplete;
+  // The terminator is looked for within the limit only, as for the graphics reply.
+  const std::size_t end = rest.substr(0, kMaxReply - 2).find("\x1b\\", 3);
+  if (end == std::string_view::npos) return rest.size() + 2 >= kMaxReply ? kMaxReply - 2 : kIncomplete;
+  const std::string_view body = rest.substr(3, end - 3);
+  InputEvent e = Simple(InputKind::ColourReply);
+  if (rest[0] == '1') e.flags = rest[1] == '+' ? ColoursInTermcap(body) : ColoursInSgr(body);
+  out.push_back(e);
+  return end + 2;
+}
+
 // ESC has just been read; `rest` is what follows. Returns the bytes used including the
 // ESC, or kIncomplete.
 std::size_t DecodeEscape(std::string_view rest, std::vector<InputEvent>& out) {
@@ -441,11 +520,13 @@ std::size_t DecodeEscape(std::string_view rest, std::vector<InputEvent>& out) {
     }
     return end + 3;
   }
+  if (c == 'P') {
+    const std::size_t used = DecodeDeviceControlReply(rest.substr(1), out);
+    if (used != kNotAReply) return used == kIncomplete ? kIncomplete : used + 2;
+  }
   // Alt+key: the terminal sends ESC before the character.
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '=') {
-    Mods m;
-    m.alt = true;
-    ModifiedCharacter(static_cast<char32_t>(c), m, false, out);
+    AltCharacter(c, out);
     return 2;
   }
   // Anything else (another ESC, a control byte, punctuation): a lone Esc, and the next
@@ -501,7 +582,13 @@ std::size_t DecodeInput(std::string_view bytes, bool timed_out, std::vector<Inpu
       continue;
     }
     if (!timed_out) break;
-    // Nothing more is coming: a leading ESC is the Esc key, a truncated character is lost.
+    // Nothing more is coming: ESC P is Alt+P (with Shift), as when no reply could follow;
+    // another leading ESC is the Esc key, a truncated character is lost.
+    if (bytes.substr(pos, 2) == "\x1bP") {
+      AltCharacter('P', out);
+      pos += 2;
+      continue;
+    }
     if (bytes[pos] == kEsc) out.push_back(EscKey());
     pos += 1;
   }

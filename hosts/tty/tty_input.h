@@ -22,10 +22,14 @@ enum class InputKind : std::uint8_t {
   DeviceAttributes,  // reply to the primary device attributes query: flags kSixelAttribute
   GraphicsReply,     // reply to the kitty graphics query: flags 1 when it says OK
   PixelSize,         // reply to CSI 14 t (flags 4: the text area) or 16 t (flags 6: a cell): col x row pixels
+  ColourReply,       // reply to a termcap (XTGETTCAP) or SGR state (DECRQSS) query: flags the colours said, 0 none
 };
 
 // In a DeviceAttributes event's flags: the terminal named sixel graphics (attribute 4).
 inline constexpr int kSixelAttribute = 1;
+// In a ColourReply event's flags: 24-bit colour (the termcap's RGB or Tc, or an SGR state
+// that kept a 24-bit colour set before the question, in either the ";" or the ":" form).
+inline constexpr int kDirectColours = 1 << 24;
 
 enum class MouseButton : std::uint8_t { Left, Middle, Right, None, WheelUp, WheelDown };
 

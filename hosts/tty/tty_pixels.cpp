@@ -17,9 +17,6 @@
 namespace ttyhost {
 namespace {
 
-// A cell size that stands for "not told": the common 10x20 of a desktop terminal.
-constexpr int kGuessedCellWidth = 10;
-constexpr int kGuessedCellHeight = 20;
 // The kitty protocol's largest chunk of base64 payload.
 constexpr std::size_t kKittyChunk = 4096;
 
@@ -63,40 +60,6 @@ void AppendBase64(std::string& out, const std::uint8_t* data, std::size_t n) {
 }
 
 }  // namespace
-
-GraphicsProtocol ChooseGraphics(GraphicsChoice choice, bool in_multiplexer, const TerminalReplies& replies) {
-  switch (choice) {
-    case GraphicsChoice::Sixel: return GraphicsProtocol::Sixel;
-    case GraphicsChoice::Kitty: return GraphicsProtocol::Kitty;
-    case GraphicsChoice::Blocks: return GraphicsProtocol::Blocks;
-    case GraphicsChoice::Auto: break;
-  }
-  const bool size_known = (replies.cell_width > 0 && replies.cell_height > 0) ||
-                          (replies.area_width > 0 && replies.area_height > 0);
-  if (in_multiplexer || !replies.answered || !size_known) return GraphicsProtocol::Blocks;
-  if (replies.kitty) return GraphicsProtocol::Kitty;
-  if (replies.sixel) return GraphicsProtocol::Sixel;
-  return GraphicsProtocol::Blocks;
-}
-
-bool InMultiplexer(const char* term, const char* tmux) {
-  if (tmux && *tmux) return true;
-  const std::string_view t = term ? term : "";
-  return t.substr(0, 6) == "screen" || t.substr(0, 4) == "tmux";
-}
-
-void CellPixels(const TerminalReplies& replies, int cols, int rows, int& width, int& height) {
-  if (replies.cell_width > 0 && replies.cell_height > 0) {
-    width = replies.cell_width;
-    height = replies.cell_height;
-  } else if (replies.area_width > 0 && replies.area_height > 0 && cols > 0 && rows > 0) {
-    width = std::max(1, replies.area_width / cols);
-    height = std::max(1, replies.area_height / rows);
-  } else {
-    width = kGuessedCellWidth;
-    height = kGuessedCellHeight;
-  }
-}
 
 PixelLayout PlacePixels(GraphicsProtocol protocol, int cols, int rows, int cell_width, int cell_height) {
   PixelLayout layout;

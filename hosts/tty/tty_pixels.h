@@ -9,36 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/tty/tty_detect.h"
 #include "platform/machine.h"
 
 namespace ttyhost {
-
-enum class GraphicsProtocol : std::uint8_t { Blocks, Sixel, Kitty };
-
-// What --graphics asks for.
-enum class GraphicsChoice : std::uint8_t { Auto, Sixel, Kitty, Blocks };
-
-// What the terminal said at start-up.
-struct TerminalReplies {
-  bool answered = false;      // the device attributes came within the time limit
-  bool sixel = false;         // attribute 4 among them
-  bool kitty = false;         // the graphics protocol's query answered OK
-  int cell_width = 0;         // pixels of a cell (CSI 16 t), 0 when not told
-  int cell_height = 0;
-  int area_width = 0;         // pixels of the text area (CSI 14 t, or the kernel's window size)
-  int area_height = 0;
-};
-
-// The protocol to use: a forced one as asked; on `auto` the kitty protocol when the
-// terminal answered its query, else sixel when the attributes name it, both only with a
-// known cell size and outside a multiplexer (tmux and screen pass graphics only when set
-// up for it); otherwise half blocks.
-GraphicsProtocol ChooseGraphics(GraphicsChoice choice, bool in_multiplexer, const TerminalReplies& replies);
-// Whether TERM or TMUX say the program runs inside tmux or screen.
-bool InMultiplexer(const char* term, const char* tmux);
-// The cell size in pixels from the replies (the cell's own, else the area's over the
-// cells); a guess of 10x20 when nothing was told.
-void CellPixels(const TerminalReplies& replies, int cols, int rows, int& width, int& height);
 
 // Where the picture goes: the text screen's cells (80x25, at 80x24 the 24 rows there
 // are) centred in the terminal, the 4:3 picture as large as fits in their pixels and

@@ -342,18 +342,6 @@ void WriteFrame(const CellGrid& target, const CursorView& wanted_cursor, ColourD
   state.cursor = cursor;
 }
 
-ColourDepth ColourDepthFor(const char* colorterm, const char* term) {
-  const std::string_view ct = colorterm ? colorterm : "";
-  if (ct == "truecolor" || ct == "24bit") return ColourDepth::TrueColour;
-  const std::string_view t = term ? term : "";
-  if (t.find("256") != std::string_view::npos || t.find("direct") != std::string_view::npos)
-    return ColourDepth::Xterm256;
-  static constexpr std::string_view kWith256[] = {"xterm", "kitty", "alacritty", "foot", "wezterm", "contour", "st-"};
-  for (std::string_view prefix : kWith256)
-    if (t.substr(0, prefix.size()) == prefix) return ColourDepth::Xterm256;
-  return ColourDepth::Ansi16;
-}
-
 int NearestXterm256(std::uint32_t rgb) {
   // The cube's six levels per component, and the 24 greys 8, 18, ..., 238.
   static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};

@@ -65,10 +65,6 @@ struct WriterState {
 void WriteFrame(const CellGrid& target, const CursorView& cursor, ColourDepth depth, WriterState& state,
                 std::string& out);
 
-// The colours a terminal has, from its environment: 24-bit when COLORTERM says
-// truecolor or 24bit, 256 for the terminals known to have them, else the 16 ANSI colours.
-ColourDepth ColourDepthFor(const char* colorterm, const char* term);
-
 // Colours for terminals without 24-bit colour.
 // The nearest colour of the xterm 256-colour cube (16-231) or grey ramp (232-255).
 int NearestXterm256(std::uint32_t rgb);

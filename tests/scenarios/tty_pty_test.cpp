@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,41 @@ TEST_F(KeyboardProtocol, CtrlCIsCtrlBreakAndLateRepliesStayOutOfTheInput) {
   ASSERT_NE(drain, std::string::npos);
   t.Send(kAnswerAttributes);
   EXPECT_EQ(t.Exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// mlterm names no colours in COLORTERM: the colour depth comes from what it answers to
+// the termcap and SGR state questions (24-bit), else from its TERM (256 colours), never
+// the 16 colours of the terminal's own palette.
+TEST_F(KeyboardProtocol, ColourDepthFromWhatTheTerminalAnswers) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    const char* expected;  // the colour form the menu's cells come in
+  };
+  const Case cases[] = {
+      {"answers as mlterm does", "\x1bP1+r436f=323536\x1b\\\x1bP0+r524742\x1b\\\x1bP1$r0;38;5;16m\x1b\\", ";2;"},
+      {"no answers", "", ";5;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::PtyProgram t(BuildDir() + "/reader/kelvarondis8", {"--host=tty", "--issue=" + issue_, "s"},
+                         {{"TERM", "mlterm"}, {"COLORTERM", ""}});
+    ASSERT_TRUE(t.started());
+    const std::size_t query = t.WaitFor(kQueryAttributes);
+    ASSERT_NE(query, std::string::npos);
+    EXPECT_NE(t.output().rfind("\x1bP+q436f\x1b\\", query), std::string::npos) << "the termcap question";
+    EXPECT_NE(t.output().rfind("\x1bP$qm\x1b\\", query), std::string::npos) << "the SGR state question";
+    t.Send(c.answer + kAnswerAttributes);
+    const std::size_t alternate = t.WaitFor("\x1b[?1049h");
+    ASSERT_NE(t.WaitFor("olvasnival", alternate), std::string::npos);
+    const std::string frames = t.output().substr(alternate);
+    EXPECT_NE(frames.find(std::string("\x1b[38") + c.expected), std::string::npos) << frames.substr(0, 200);
+    EXPECT_FALSE(std::regex_search(frames, std::regex("\x1b\\[(0;)?(3|4|9|10)[0-7][;m]"))) << "a colour of the 16";
+  }
 }
 
 }  // namespace

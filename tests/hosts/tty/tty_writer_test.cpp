@@ -493,27 +493,5 @@ TEST(Colours, Xterm256CubeAndGreysExactWhereTheyExist) {
   }
 }
 
-TEST(Colours, DepthFromTheEnvironment) {
-  struct Case {
-    const char* colorterm;
-    const char* term;
-    ColourDepth depth;
-  };
-  const Case cases[] = {
-      {"truecolor", "xterm", ColourDepth::TrueColour},
-      {"24bit", "screen", ColourDepth::TrueColour},
-      {nullptr, "xterm-256color", ColourDepth::Xterm256},
-      {"", "tmux-256color", ColourDepth::Xterm256},
-      {nullptr, "xterm-kitty", ColourDepth::Xterm256},
-      {nullptr, "xterm", ColourDepth::Xterm256},
-      {nullptr, "linux", ColourDepth::Ansi16},
-      {nullptr, "screen", ColourDepth::Ansi16},
-      {nullptr, "vt100", ColourDepth::Ansi16},
-      {nullptr, nullptr, ColourDepth::Ansi16},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ColourDepthFor(c.colorterm, c.term), c.depth) << (c.term ? c.term : "(no TERM)");
-}
-
 }  // namespace
 }  // namespace ttyhost
