@@ -1,11 +1,11 @@
 #include "tools/site_search.h"
 
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "platform/cwi2.h"
+#include "tools/page_template.h"
 
 namespace tool {
 namespace {
@@ -25,24 +25,6 @@ char BaseLetter(char32_t cp) {
   if (cp == 0x150 || cp == 0x151) return 'o';  // Ő ő
   if (cp == 0x170 || cp == 0x171) return 'u';  // Ű ű
   return 0;
-}
-
-void AppendJsonString(std::string& out, std::string_view s) {
-  out += '"';
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || c == '<') {  // "<" so that no "</script>" can end the script
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
 }
 
 constexpr const char* kSearchCode = R"JS(
@@ -117,9 +99,9 @@ std::string SearchScript(const std::vector<SearchDocument>& documents) {
   std::string js = "// The search index of the site, made by kelvarondis-tool export.\nvar KV_SEARCH = {\"docs\": [";
   for (std::size_t d = 0; d < documents.size(); ++d) {
     js += d == 0 ? "\n  [" : ",\n  [";
-    AppendJsonString(js, documents[d].title);
+    js += JsonString(documents[d].title);
     js += ", ";
-    AppendJsonString(js, documents[d].href);
+    js += JsonString(documents[d].href);
     js += "]";
   }
   js += "],\n\"words\": {";
@@ -127,7 +109,7 @@ std::string SearchScript(const std::vector<SearchDocument>& documents) {
   for (const auto& [word, docs] : index) {
     js += first ? "\n  " : ",\n  ";
     first = false;
-    AppendJsonString(js, word);
+    js += JsonString(word);
     js += ": [";
     bool first_doc = true;
     for (std::size_t d : docs) {

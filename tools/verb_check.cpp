@@ -20,8 +20,8 @@ bool IsDirectory(const std::string& path) {
 
 // "DIR: issue IX (Kelvarondis IX.), by its settings file RODO9.CFG" on standard output.
 void SayIssue(const std::string& dir, const issues::IssueCatalog& catalog, const IssueChoice& choice) {
-  std::printf("%s: %s (%s), %s\n", dir.c_str(), ChosenIssueName(choice).c_str(), cwi2::ToUtf8(catalog.name).c_str(),
-              choice.why.c_str());
+  std::printf("%s: %s (%s), %s\n", Printable(dir).c_str(), ChosenIssueName(choice).c_str(),
+              Printable(cwi2::ToUtf8(catalog.name)).c_str(), Printable(choice.why).c_str());
 }
 
 int VerbCheck(const Args& arguments) {

@@ -9,11 +9,19 @@
 // errors is not published, its entry shows a placeholder. Only files inside DIR are read.
 // Everything in OUT is written as every output of the tool is: a link met there is
 // replaced, never followed.
+//
+// Every page is filled from a template in one pass (page_template.h), each value escaped
+// for where it lands, and carries a Content-Security-Policy that lets only the site's own
+// files load. Each menu and each entry is published once, however many submenu entries
+// lead to it, so the site grows with the table, not with the paths through it.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -28,8 +36,10 @@
 #include "platform/cwi2.h"
 #include "settings/settings.h"
 #include "tools/conversions.h"
+#include "tools/export_site.h"
 #include "tools/issue_files.h"
 #include "tools/module_audio.h"
+#include "tools/page_template.h"
 #include "tools/site_search.h"
 #include "tools/tool_io.h"
 #include "tools/verbs.h"
@@ -37,21 +47,39 @@
 namespace tool {
 namespace {
 
-// The menu the reader starts in.
 // Blinking characters show for 16 frames and hide for 16 of the 70 Hz display.
 constexpr double kBlinkPeriodSeconds = 2.0 * render::kBlinkHalfPeriodFrames / pc::kRetraceHz;
+constexpr std::size_t kColumns = 80;
+// Below this width of its box an article is set for reading (the prose reflowed at 16 px);
+// 80 columns of a monospace font at 14 px need about 680 px.
+constexpr int kReflowBelowPx = 680;
+// A row this long or longer was wrapped by its author: the next row goes on with the text.
+constexpr std::size_t kWrappedRowColumns = 60;
+constexpr std::size_t kDescriptionBytes = 150;
+
+constexpr const char* kPageTemplate =
+    "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"@POLICY@\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<meta name=\"description\" content=\"@DESCRIPTION@\">\n"
+    "<title>@TITLE@</title>\n"
+    "<link rel=\"icon\" type=\"image/png\" href=\"@ROOT@favicon.png\">\n"
+    "<link rel=\"stylesheet\" href=\"@ROOT@kelvarondis.css\">\n"
+    "</head>\n<body>\n@BODY@</body>\n</html>\n";
 
 struct Site {
   std::string out;  // with a trailing "/"
   const issues::IssueCatalog* catalog = nullptr;
   std::vector<issues::IssueRow> rows;
-  std::string issue_name;  // UTF-8
+  std::string issue_name;  // UTF-8, control codes as their glyphs
   bool mono = false;
   std::set<std::string> used_names;
   std::set<std::string> broken;  // DOS names of files with errors, upper case
   Report* report = nullptr;
   bool write_failed = false;
   std::vector<SearchDocument> search;
+  std::set<std::size_t> art_widths;           // the widths of the character pictures shown
+  std::array<std::string, 256> menu_titles;   // UTF-8; "" for a menu not published
 };
 
 std::string Upper(std::string_view dos_name) {
@@ -65,24 +93,24 @@ std::string Upper(std::string_view dos_name) {
 
 bool IsBroken(const Site& site, std::string_view dos_name) { return site.broken.count(Upper(dos_name)) != 0; }
 
-std::string Escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
+std::string TitleText(const issues::IssueRow& row) { return cwi2::ToUtf8Glyphs(row.title.view()); }
+
+bool IsArticleKind(std::uint8_t kind) {
+  return kind == issues::kKindArticle || kind == issues::kKindUnprintableArticle ||
+         kind == issues::kKindArticleWithPicture;
+}
+bool HasPage(std::uint8_t kind) {
+  return IsArticleKind(kind) || kind == issues::kKindPicture || kind == issues::kKindPictureSeries;
 }
 
-std::string TitleText(const issues::IssueRow& row) { return cwi2::ToUtf8Glyphs(row.title.view()); }
-std::string TitleHtml(const issues::IssueRow& row) { return Escape(TitleText(row)); }
+// What an entry's link leads to, said after its title so that no link reads only "Start".
+const char* KindWord(std::uint8_t kind) {
+  if (kind == issues::kKindArticleWithPicture) return "cikk k\xC3\xA9ppel";
+  if (IsArticleKind(kind)) return "cikk";
+  if (kind == issues::kKindPicture) return "k\xC3\xA9p";
+  if (kind == issues::kKindPictureSeries) return "k\xC3\xA9psorozat";
+  return "";
+}
 
 void WriteSiteFile(Site& site, const std::string& name, std::string_view bytes) {
   std::string error;
@@ -133,6 +161,29 @@ std::string SiteName(Site& site, std::string_view dos_name) {
   return unique;
 }
 
+// The start of a text for a page's description: its words with single spaces, the box
+// drawings and blocks (U+2500 to U+25FF) left out, cut at a word after kDescriptionBytes.
+std::string Description(std::string_view utf8) {
+  std::string out;
+  bool space = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t at = i;
+    const std::optional<char32_t> cp = cwi2::DecodeUtf8(utf8, i);
+    if (!cp) i = at + 1;
+    if (!cp || *cp <= ' ' || (*cp >= 0x2500 && *cp <= 0x25FF)) {
+      space = !out.empty();
+      continue;
+    }
+    if (space) {
+      if (out.size() >= kDescriptionBytes) break;
+      out += ' ';
+      space = false;
+    }
+    out.append(utf8.substr(at, i - at));
+  }
+  return out;
+}
+
 // ---- the display settings ------------------------------------------------------------
 
 // The settings file of DIR read field by field as the reader reads it: a whole file gives
@@ -152,33 +203,97 @@ void TakeDisplaySettings(Site& site, const std::string& bytes) {
   site.mono = s.screen_mode != settings::kModeColour;
 }
 
-// ---- pages ---------------------------------------------------------------------------
+// ---- the style sheet -------------------------------------------------------------------
 
-std::string PageHead(const Site& site, const std::string& title_html, const char* root) {
-  return "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         title_html + (title_html.empty() ? "" : " \xE2\x80\x93 ") + Escape(site.issue_name) +
-         "</title>\n<link rel=\"stylesheet\" href=\"" + root + "kelvarondis.css\">\n</head>\n<body>\n";
+// WCAG's relative luminance of a 0xRRGGBB colour, and the contrast of two.
+double Luminance(std::uint32_t rgb) {
+  double l = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double c = ((rgb >> (16 - 8 * i)) & 0xFF) / 255.0;
+    l += weights[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+double Contrast(std::uint32_t a, std::uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::string StyleSheet() {
+// The colour of text `fg` on `bg` for a reader who asks for more contrast: the DOS colour
+// where it reaches 4.5:1, else the same hue made lighter (on a dark background) or darker
+// until it does; white or black when no shade of it does.
+std::uint32_t ContrastColour(std::uint32_t fg, std::uint32_t bg) {
+  constexpr double kEnough = 4.5;
+  if (Contrast(fg, bg) >= kEnough) return fg;
+  const bool lighten = Luminance(bg) < 0.18;
+  for (int step = 1; step <= 16; ++step) {
+    std::uint32_t c = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int v = static_cast<int>((fg >> (16 - 8 * i)) & 0xFF);
+      const int to = lighten ? 255 : 0;
+      c = c << 8 | static_cast<std::uint32_t>(v + (to - v) * step / 16);
+    }
+    if (Contrast(c, bg) >= kEnough) return c;
+  }
+  return Contrast(0xFFFFFF, bg) >= Contrast(0x000000, bg) ? 0xFFFFFF : 0x000000;
+}
+
+std::string Hex(std::uint32_t rgb) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+  return buf;
+}
+
+std::string StyleSheet(const Site& site) {
   std::string css =
-      "body { background: #000; color: #aaa; font-family: sans-serif; margin: 12px; }\n"
+      ":root { color-scheme: dark; }\n"
+      "body { background: #000; color: #aaa; font-family: sans-serif; line-height: 1.4; margin: 12px; }\n"
       "a { color: #5ff; }\n"
-      "nav ul { list-style: none; padding-left: 1.2em; }\n"
-      "nav li { margin: 0.2em 0; }\n"
-      "nav.pages { display: flex; flex-wrap: wrap; gap: 0.5em 1.5em; margin: 0.5em 0; }\n"
+      "a:focus-visible { outline: 2px solid #ff5; outline-offset: 2px; }\n"
+      "h1 { font-size: 1.6em; margin: 0.3em 0; }\n"
+      "nav ul, #search-results { list-style: none; padding-left: 1.2em; margin: 0; }\n"
+      "nav > ul, #search-results { padding-left: 0; }\n"
+      // Every link of the site's navigation is at least 44 pixels tall, easy to tap.
+      "li > a, li > span, nav.pages a, a.tap { display: inline-block; min-height: 44px; padding: 10px 0;\n"
+      "  box-sizing: border-box; }\n"
+      "nav.pages { display: flex; flex-wrap: wrap; gap: 0 1.5em; margin: 0.5em 0; }\n"
+      ".kind { color: #aaa; font-size: 0.85em; }\n"
       ".off { color: #888; }\n"
-      ".missing { color: #f55; }\n"
       "p.placeholder { color: #f55; border: 1px dashed #f55; padding: 1em; max-width: 640px;\n"
       "  aspect-ratio: 4 / 3; box-sizing: border-box; }\n"
-      "input#search { font-size: 1em; width: 100%; max-width: 30em; box-sizing: border-box; }\n"
-      // 80 columns fill the width of their box, up to 16 pixels a character: a monospace
-      // character is about 0.6 of the font size wide, so 80 of them take 48 font sizes.
+      "input#search { font-size: 1em; width: 100%; max-width: 30em; min-height: 44px; box-sizing: border-box; }\n"
+      // The screen: 80 columns fill the width of their box, up to 16 pixels a character: a
+      // monospace character is about 0.6 of the font size wide, so 80 of them take 48.
       "div.screen { container-type: inline-size; max-width: 800px; }\n"
-      "pre.screen { display: block; margin: 0; padding: 0; background: #000; overflow: hidden;\n"
-      "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace; line-height: 1.15;\n"
+      "div.text { background: #000; overflow: hidden; white-space: pre; line-height: 1.15;\n"
+      "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace;\n"
       "  font-size: min(16px, calc((100vw - 40px) / 49)); font-size: min(16px, calc(100cqw / 49)); }\n"
+      "div.text p { margin: 0; }\n"
+      "div.text .r { display: block; }\n"
+      "p.view { display: none; }\n";
+  // A narrow box (a phone): the prose reflows at 16 px between its words, a row at a time
+  // joined to the next where its author wrapped it; a character picture keeps its rows
+  // whole, scaled to the width of its widest row. The exact screen is the page's target.
+  char rule[160];
+  std::snprintf(rule, sizeof rule, "@container (max-width: %dpx) {\n", kReflowBelowPx - 1);
+  css += rule;
+  css +=
+      "  div.screen:not(:target) div.text { font-size: 16px; white-space: normal; overflow-wrap: anywhere; }\n"
+      "  div.screen:not(:target) .p .r { display: inline; }\n"
+      "  div.screen:not(:target) .p .r + .r::before { content: \" \"; }\n"
+      "  div.screen:not(:target) .e { min-height: 1.15em; }\n"
+      "  div.screen:not(:target) .t { text-align: right; }\n"
+      "  div.screen:not(:target) .a { white-space: pre; }\n";
+  for (std::size_t w : site.art_widths) {
+    std::snprintf(rule, sizeof rule, "  div.screen:not(:target) .w%zu { font-size: min(16px, calc(100cqw / %.1f)); }\n",
+                  w, static_cast<double>(w) * 0.6 + 1.0);
+    css += rule;
+  }
+  css += "}\n";
+  std::snprintf(rule, sizeof rule, "@media (max-width: %dpx) { p.view { display: block; } }\n", kReflowBelowPx + 24);
+  css += rule;
+  css +=
       // The screen is 4:3, so a picture's 320 x 200 pixels are shown 4:3 too.
       "img.picture { display: block; width: 100%; max-width: 640px; height: auto; aspect-ratio: 4 / 3;\n"
       "  image-rendering: pixelated; }\n"
@@ -187,21 +302,59 @@ std::string StyleSheet() {
       "img.attached { display: block; width: 100%; max-width: 640px; height: auto; aspect-ratio: 640 / 1200;\n"
       "  image-rendering: pixelated; }\n"
       "audio { width: 100%; max-width: 30em; }\n";
-  char rule[96];
+  // The DOS colours, exact.
   for (int i = 0; i < 16; ++i) {
-    std::snprintf(rule, sizeof rule, ".f%d { color: #%06X; }\n", i, static_cast<unsigned>(render::kTextPalette[i]));
+    std::snprintf(rule, sizeof rule, ".f%d { color: %s; }\n", i, Hex(render::kTextPalette[i]).c_str());
     css += rule;
   }
   for (int i = 0; i < 8; ++i) {
-    std::snprintf(rule, sizeof rule, ".b%d { background-color: #%06X; }\n", i,
-                  static_cast<unsigned>(render::kTextPalette[i]));
+    std::snprintf(rule, sizeof rule, ".b%d { background-color: %s; }\n", i, Hex(render::kTextPalette[i]).c_str());
     css += rule;
   }
+  // A reader who asks for more contrast gets every pair of colours at 4.5:1 at least.
+  css += "@media (prefers-contrast: more) {\n";
+  for (int b = 0; b < 8; ++b)
+    for (int f = 0; f < 16; ++f) {
+      const std::uint32_t fg = render::kTextPalette[f], bg = render::kTextPalette[b];
+      if (const std::uint32_t c = ContrastColour(fg, bg); c != fg) {
+        std::snprintf(rule, sizeof rule, "  .f%d.b%d { color: %s; }\n", f, b, Hex(c).c_str());
+        css += rule;
+      }
+    }
+  css += "}\n";
   std::snprintf(rule, sizeof rule, ".k { animation: kv-blink %.3fs step-end infinite; }\n", kBlinkPeriodSeconds);
   css += rule;
   css += "@keyframes kv-blink { 50% { color: transparent; } }\n";
+  css += "@media (prefers-reduced-motion: reduce) { .k { animation: none; } }\n";
   return css;
 }
+
+// The site's icon: a DOS window, a cyan double frame on blue with a yellow title bar.
+std::string IconPng() {
+  constexpr int kSize = 32;
+  std::vector<std::uint8_t> rgb(kSize * kSize * 3);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      std::uint32_t c = render::kTextPalette[1];
+      const int edge = std::min(std::min(x, y), std::min(kSize - 1 - x, kSize - 1 - y));
+      if (edge == 2 || edge == 5) c = render::kTextPalette[11];
+      if (edge < 2) c = 0;
+      if (y >= 8 && y < 12 && x >= 8 && x < 24) c = render::kTextPalette[14];
+      for (int i = 0; i < 3; ++i) rgb[(y * kSize + x) * 3 + i] = static_cast<std::uint8_t>(c >> (16 - 8 * i));
+    }
+  std::string png, error;
+  if (!EncodePngBytes(kSize, kSize, rgb, png, error)) return "";
+  return png;
+}
+
+// ---- the screen of an article ------------------------------------------------------------
+
+struct ScreenRow {
+  std::array<std::uint8_t, kColumns> chars{};
+  std::array<std::uint8_t, kColumns> attrs{};
+};
+
+bool IsBlankCell(std::uint8_t ch) { return ch == ' ' || ch == 0; }
 
 std::string AttrClasses(std::uint8_t attr) {
   std::string c = "f" + std::to_string(attr & 0x0F) + " b" + std::to_string((attr >> 4) & 0x07);
@@ -209,28 +362,99 @@ std::string AttrClasses(std::uint8_t attr) {
   return c;
 }
 
-// One screen row: 80 cells, a span for each run of one attribute.
-void AppendRow(std::string& html, const std::array<std::uint8_t, 80>& chars, const std::array<std::uint8_t, 80>& attrs) {
-  std::size_t k = 0;
-  while (k < chars.size()) {
-    const std::uint8_t attr = attrs[k];
+// One screen row: a span for each run of one attribute. The blanks at its end on the black
+// background are left out, as the screen's own black shows them.
+std::string RowHtml(const ScreenRow& row, const char* classes) {
+  std::size_t end = kColumns;
+  while (end > 0 && IsBlankCell(row.chars[end - 1]) && (row.attrs[end - 1] & 0x70) == 0) --end;
+  std::string cells;
+  for (std::size_t k = 0; k < end;) {
+    const std::uint8_t attr = row.attrs[k];
     std::string run;
-    for (; k < chars.size() && attrs[k] == attr; ++k)
-      run += cwi2::ToUtf8Glyphs(std::string_view(reinterpret_cast<const char*>(&chars[k]), 1));
-    html += "<span class=\"" + AttrClasses(attr) + "\">" + Escape(run) + "</span>";
+    for (; k < end && row.attrs[k] == attr; ++k)
+      run += cwi2::ToUtf8Glyphs(std::string_view(reinterpret_cast<const char*>(&row.chars[k]), 1));
+    cells += FillPage("<span class=\"@C@\">@T@</span>",
+                      {{"C", PageContext::Attribute, AttrClasses(attr)}, {"T", PageContext::Text, run}});
   }
-  html += '\n';
+  // An empty row still takes its line on the screen.
+  if (cells.empty()) cells = " ";
+  return FillPage("<span class=\"@C@\">@CELLS@</span>",
+                  {{"C", PageContext::Attribute, classes}, {"CELLS", PageContext::Markup, cells}});
 }
 
-// The title line with the entry's title at its right end, in the header attribute.
-void AppendTitleRow(std::string& html, const issues::IssueRow& row) {
-  std::array<std::uint8_t, 80> chars{}, attrs{};
-  chars.fill(' ');
-  attrs.fill(settings::Settings().colours[settings::kHeaderAttr]);
-  const std::string_view title = row.title.view();
-  for (std::size_t i = 0; i < title.size() && i < 79; ++i)
-    chars[79 - title.size() + i] = static_cast<std::uint8_t>(title[i]);
-  AppendRow(html, chars, attrs);
+// What a row of an article is, for the reading layout.
+struct RowShape {
+  std::size_t indent = 0;  // blanks before its first character
+  std::size_t length = 0;  // up to its last character
+  bool picture = false;    // box drawing, blocks, a rule or columns: kept whole
+};
+
+RowShape ShapeOf(const ScreenRow& row) {
+  RowShape s;
+  while (s.length < kColumns && IsBlankCell(row.chars[kColumns - 1 - s.length])) ++s.length;
+  s.length = kColumns - s.length;
+  while (s.indent < s.length && IsBlankCell(row.chars[s.indent])) ++s.indent;
+  std::size_t same = 0, gap = 0;
+  for (std::size_t i = s.indent; i < s.length; ++i) {
+    const std::uint8_t c = row.chars[i];
+    if (c >= 0xB0 && c <= 0xDF) s.picture = true;  // shades, lines, blocks
+    same = i > s.indent && c == row.chars[i - 1] && !IsBlankCell(c) && !std::isalnum(c) ? same + 1 : 0;
+    gap = IsBlankCell(c) ? gap + 1 : 0;
+    if (same >= 3 || gap >= 3) s.picture = true;  // "----", "====", or text in columns
+  }
+  return s;
+}
+
+// The article's rows as the screen shows them, grouped for the reading layout: paragraphs
+// (<p class="p">, a row joined to the next where its author wrapped it), blank lines and
+// character pictures (<div class="a wN">, N its width in columns). On a wide screen all of
+// them are simply the 80 columns, row under row. Nothing stands between the rows: the
+// screen keeps its white space, and a line feed there would be a row of its own.
+std::string ScreenHtml(Site& site, const issues::IssueRow& title, const std::vector<ScreenRow>& rows) {
+  std::string html;
+  {
+    ScreenRow t;
+    t.chars.fill(' ');
+    const std::uint8_t attr = settings::Settings().colours[settings::kHeaderAttr];
+    t.attrs.fill(attr);
+    const std::string_view text = title.title.view();
+    for (std::size_t i = 0; i < text.size() && i < kColumns - 1; ++i)
+      t.chars[kColumns - 1 - text.size() + i] = static_cast<std::uint8_t>(text[i]);
+    html += RowHtml(t, ("r t b" + std::to_string((attr >> 4) & 7)).c_str());
+  }
+  std::size_t i = 0;
+  while (i < rows.size()) {
+    const RowShape shape = ShapeOf(rows[i]);
+    std::string block;
+    if (shape.picture) {
+      std::size_t width = 0;
+      for (; i < rows.size(); ++i) {
+        const RowShape s = ShapeOf(rows[i]);
+        if (!s.picture) break;
+        width = std::max(width, s.length);
+        block += RowHtml(rows[i], "r");
+      }
+      site.art_widths.insert(width);
+      html += FillPage("<div class=\"a w@W@\">@ROWS@</div>",
+                       {{"W", PageContext::Attribute, std::to_string(width)}, {"ROWS", PageContext::Markup, block}});
+      continue;
+    }
+    if (shape.length == 0) {
+      html += "<p class=\"p e\">" + RowHtml(rows[i], "r") + "</p>";
+      ++i;
+      continue;
+    }
+    RowShape last = shape;
+    block += RowHtml(rows[i++], "r");
+    while (i < rows.size() && last.length >= kWrappedRowColumns) {
+      const RowShape next = ShapeOf(rows[i]);
+      if (next.picture || next.length == 0 || next.indent > last.indent) break;
+      block += RowHtml(rows[i++], "r");
+      last = next;
+    }
+    html += FillPage("<p class=\"p\">@ROWS@</p>", {{"ROWS", PageContext::Markup, block}});
+  }
+  return html;
 }
 
 // ---- the entries -----------------------------------------------------------------------
@@ -241,46 +465,88 @@ struct EntryPage {
 };
 
 // The entries with pages, in the menus' reading order: each menu's entries as it lists
-// them, a submenu's entries where the submenu stands.
-void ReadingOrder(const Site& site, std::uint8_t menu, std::vector<std::uint8_t>& open,
-                  std::vector<const issues::IssueRow*>& order) {
-  open.push_back(menu);
-  for (const issues::IssueRow& listed : MenuRows(site.rows, menu)) {
-    const issues::IssueRow* row = nullptr;
-    for (const issues::IssueRow& r : site.rows)
-      if (r.index == listed.index) row = &r;
+// them, a submenu's entries where the submenu first stands. Each menu is gone through
+// once, so the order is as long as the table however the menus lead to each other.
+void ReadingOrder(Site& site, std::uint8_t root, std::vector<const issues::IssueRow*>& order) {
+  std::vector<bool> seen(256, false);
+  std::vector<const issues::IssueRow*> by_index(101, nullptr);
+  for (const issues::IssueRow& r : site.rows) by_index[static_cast<std::size_t>(r.index)] = &r;
+  // A stack of (menu, position in its rows) instead of recursion: a chain of 255 menus is
+  // as deep as a table goes, and each level costs a few bytes.
+  struct Level {
+    std::vector<issues::IssueRow> rows;
+    std::size_t at = 0;
+  };
+  std::vector<Level> stack;
+  seen[root] = true;
+  stack.push_back({MenuRows(site.rows, root), 0});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.at == level.rows.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const issues::IssueRow* row = by_index[static_cast<std::size_t>(level.rows[level.at++].index)];
     if (row->kind == issues::kKindSubmenu) {
       const std::optional<std::uint8_t> target = issues::ReadDecimalTarget(row->target.view());
-      bool seen = !target;
-      for (std::uint8_t m : open) seen = seen || m == *target;
-      if (!seen) ReadingOrder(site, *target, open, order);
-    } else if (row->kind == issues::kKindArticle || row->kind == issues::kKindUnprintableArticle ||
-               row->kind == issues::kKindArticleWithPicture || row->kind == issues::kKindPicture ||
-               row->kind == issues::kKindPictureSeries) {
-      bool listed_before = false;
-      for (const issues::IssueRow* r : order) listed_before = listed_before || r->index == row->index;
-      if (!listed_before) order.push_back(row);
+      if (target && !seen[*target]) {
+        seen[*target] = true;
+        site.menu_titles[*target] = TitleText(*row);
+        stack.push_back({MenuRows(site.rows, *target), 0});
+      }
+    } else if (HasPage(row->kind)) {
+      order.push_back(row);
     }
   }
-  open.pop_back();
 }
 
-std::string PageNav(const std::vector<EntryPage>& pages, std::size_t at) {
+std::string MenuName(const Site& site, std::uint8_t menu) {
+  return site.menu_titles[menu].empty() ? "Tartalom" : site.menu_titles[menu];
+}
+
+std::string PageNav(const Site& site, const std::vector<EntryPage>& pages, std::size_t at, const char* where) {
   const issues::IssueRow& row = *pages[at].row;
-  std::string nav = "<nav class=\"pages\">";
+  std::string links;
   if (at > 0)
-    nav += "<a rel=\"prev\" href=\"../" + pages[at - 1].file + "\">\xE2\x86\x90 " + TitleHtml(*pages[at - 1].row) + "</a>";
+    links += FillPage("<a rel=\"prev\" href=\"../@HREF@\">\xE2\x86\x90 @TITLE@</a>",
+                      {{"HREF", PageContext::Url, pages[at - 1].file}, {"TITLE", PageContext::Text, TitleText(*pages[at - 1].row)}});
   // "Vissza", as the reader's status line says: back to the entry's own menu.
-  nav += "<a rel=\"up\" href=\"../index.html#menu-" + std::to_string(row.menu) + "\">Vissza</a>";
+  links += FillPage("<a rel=\"up\" href=\"../index.html#menu-@MENU@\">Vissza: @NAME@</a>",
+                    {{"MENU", PageContext::Url, std::to_string(row.menu)}, {"NAME", PageContext::Text, MenuName(site, row.menu)}});
   if (at + 1 < pages.size())
-    nav += "<a rel=\"next\" href=\"../" + pages[at + 1].file + "\">" + TitleHtml(*pages[at + 1].row) + " \xE2\x86\x92</a>";
-  nav += "</nav>\n";
-  return nav;
+    links += FillPage("<a rel=\"next\" href=\"../@HREF@\">@TITLE@ \xE2\x86\x92</a>",
+                      {{"HREF", PageContext::Url, pages[at + 1].file}, {"TITLE", PageContext::Text, TitleText(*pages[at + 1].row)}});
+  return FillPage("<nav class=\"pages\" aria-label=\"@LABEL@\">@LINKS@</nav>\n",
+                  {{"LABEL", PageContext::Attribute, std::string("Lapoz\xC3\xA1s, ") + where},
+                   {"LINKS", PageContext::Markup, links}});
+}
+
+std::string WholePage(const Site& site, const std::string& title, const std::string& description, const char* root,
+                      const std::string& body) {
+  const std::string full_title = title.empty() ? site.issue_name : title + " \xE2\x80\x93 " + site.issue_name;
+  return FillPage(kPageTemplate, {{"POLICY", PageContext::Attribute, PagePolicy()},
+                                  {"DESCRIPTION", PageContext::Attribute, description},
+                                  {"TITLE", PageContext::Text, full_title},
+                                  {"ROOT", PageContext::Url, root},
+                                  {"BODY", PageContext::Markup, body}});
+}
+
+// A page of one entry: the links to the entries around it above and below, its content
+// in <main>.
+std::string EntryHtml(const Site& site, const std::vector<EntryPage>& pages, std::size_t at,
+                      const std::string& description, const std::string& content) {
+  const issues::IssueRow& row = *pages[at].row;
+  const std::string body = PageNav(site, pages, at, "fent") +
+                           FillPage("<main>\n<h1 id=\"olvas\">@TITLE@</h1>\n@CONTENT@</main>\n",
+                                    {{"TITLE", PageContext::Text, TitleText(row)}, {"CONTENT", PageContext::Markup, content}}) +
+                           PageNav(site, pages, at, "lent");
+  return WholePage(site, TitleText(row), description, "../", body);
 }
 
 std::string Placeholder(const std::string& what) {
-  return "<p class=\"placeholder\">" + Escape(what) + "</p>\n";
+  return FillPage("<p class=\"placeholder\">@WHAT@</p>\n", {{"WHAT", PageContext::Text, what}});
 }
+constexpr const char* kSeeTheReport = " (az export\xC3\xA1l\xC3\xA1s jelent\xC3\xA9se megmondja, mi\xC3\xA9rt)";
 
 // Each picture file becomes one PNG, made the first time it is asked for; "" when it is
 // broken or cannot be made.
@@ -315,44 +581,47 @@ std::string PicturePng(Site& site, std::vector<PictureFile>& done, std::string_v
 std::string PictureHtml(Site& site, std::vector<PictureFile>& done, std::string_view dos_name, const std::string& alt,
                         const char* root) {
   const std::string png = PicturePng(site, done, dos_name);
-  if (png.empty()) return Placeholder(cwi2::ToUtf8(dos_name) + ": the picture cannot be shown (see the export's report)");
-  return "<p><img class=\"picture\" src=\"" + std::string(root) + png + "\" width=\"640\" height=\"480\" alt=\"" +
-         Escape(alt) + "\"></p>\n";
+  if (png.empty()) return Placeholder(cwi2::ToUtf8(dos_name) + ": a k\xC3\xA9p nem l\xC3\xA1that\xC3\xB3" + kSeeTheReport);
+  return FillPage("<p><img class=\"picture\" src=\"@SRC@\" width=\"640\" height=\"480\" alt=\"@ALT@\"></p>\n",
+                  {{"SRC", PageContext::Url, std::string(root) + png}, {"ALT", PageContext::Attribute, alt}});
 }
 
 void ExportArticle(Site& site, const std::vector<EntryPage>& pages, std::size_t at) {
   const issues::IssueRow& row = *pages[at].row;
   const bool with_picture = row.kind == issues::kKindArticleWithPicture;
   const std::string dos_name = std::string(row.target.view()) + (with_picture ? "1" : "");
-  const std::string title = TitleHtml(row);
-  std::string html = PageHead(site, title, "../") + PageNav(pages, at) + "<h1>" + title + "</h1>\n";
+  const std::string stem = pages[at].file.substr(9, pages[at].file.size() - 9 - 5);
+  std::string content;
   const Located where = FindIssueFile(dos_name);
   std::string text;
   if (IsBroken(site, dos_name) || !where.found || where.outside) {
-    html += Placeholder(cwi2::ToUtf8(dos_name) + ": the article cannot be shown (see the export's report)");
+    content += Placeholder(cwi2::ToUtf8(dos_name) + ": a cikk nem olvashat\xC3\xB3" + kSeeTheReport);
   } else {
-    std::string screen = "<div class=\"screen\"><pre class=\"screen\">";
-    AppendTitleRow(screen, row);
+    std::vector<ScreenRow> rows;
     std::vector<Finding> ignored;  // reported by the check before
     std::string error;
     const bool read = ScanArticleFile(where.path, ignored, error, [&](const pc::PString<80>& shown) {
-      std::array<std::uint8_t, 80> chars{}, attrs{};
-      chars.fill(' ');
-      for (std::size_t i = 0; i < shown.size(); ++i) chars[i] = shown.chars[i];
-      for (std::size_t i = 0; i < chars.size(); ++i) attrs[i] = settings::AttrOf(chars[i]);
-      AppendRow(screen, chars, attrs);
+      ScreenRow r;
+      r.chars.fill(' ');
+      for (std::size_t i = 0; i < shown.size(); ++i) r.chars[i] = shown.chars[i];
+      for (std::size_t i = 0; i < kColumns; ++i) r.attrs[i] = settings::AttrOf(r.chars[i]);
+      rows.push_back(r);
       text += cwi2::ToUtf8Glyphs(shown.view());
       text += '\n';
     });
     if (!read) {
       site.report->Error(where.path, "article: " + error);
-      html += Placeholder(cwi2::ToUtf8(dos_name) + ": the article cannot be shown");
+      content += Placeholder(cwi2::ToUtf8(dos_name) + ": a cikk nem olvashat\xC3\xB3");
       text.clear();
     } else {
-      html += screen + "</pre></div>\n";
-      const std::string txt = pages[at].file.substr(9, pages[at].file.size() - 9 - 5) + ".txt";
-      html += "<p><a href=\"" + txt + "\">Sz\xC3\xB6veg</a> (UTF-8)</p>\n";
-      WriteSiteFile(site, "articles/" + txt, text);
+      content +=
+          "<p class=\"view\"><a class=\"tap\" href=\"#kepernyo\">A pontos 80 oszlopos k\xC3\xA9perny\xC5\x91</a> \xC2\xB7 "
+          "<a class=\"tap\" href=\"#olvas\">Olvas\xC3\xB3n\xC3\xA9zet</a></p>\n";
+      content += FillPage("<div class=\"screen\" id=\"kepernyo\"><div class=\"text\">@ROWS@</div></div>\n",
+                          {{"ROWS", PageContext::Markup, ScreenHtml(site, row, rows)}});
+      content += FillPage("<p><a class=\"tap\" href=\"@TXT@\">A cikk sz\xC3\xB6vege</a> (UTF-8)</p>\n",
+                          {{"TXT", PageContext::Url, stem + ".txt"}});
+      WriteSiteFile(site, "articles/" + stem + ".txt", text);
       site.search.push_back({TitleText(row), pages[at].file, text});
     }
   }
@@ -363,25 +632,26 @@ void ExportArticle(Site& site, const std::vector<EntryPage>& pages, std::size_t 
     std::vector<Finding> ignored;
     std::string error, png;
     if (IsBroken(site, picture) || !p.found || p.outside || !ReadAttachedPicture(p.path, bytes, ignored, error)) {
-      html += Placeholder(cwi2::ToUtf8(picture) + ": the attached picture cannot be shown (see the export's report)");
+      content += Placeholder(cwi2::ToUtf8(picture) + ": a cikk k\xC3\xA9pe nem l\xC3\xA1that\xC3\xB3" + kSeeTheReport);
     } else {
       // 640 x 500 one-bit pixels, white on black, the leftmost pixel in bit 7.
       const int w = articles::kPictureRowBytes * 8, h = articles::kPictureRows;
       std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3, 0);
       for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
         if (i / 8 < bytes.size() && (bytes[i / 8] & (0x80 >> (i % 8))) != 0) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = 255;
-      const std::string name = pages[at].file.substr(9, pages[at].file.size() - 9 - 5) + "-picture.png";
+      const std::string name = stem + "-picture.png";
       if (EncodePngBytes(w, h, rgb, png, error)) {
         WriteSiteFile(site, "articles/" + name, png);
-        html += "<p><img class=\"attached\" src=\"" + name + "\" alt=\"" + title + "\"></p>\n";
+        content += FillPage("<p><img class=\"attached\" src=\"@SRC@\" width=\"640\" height=\"1200\" alt=\"@ALT@\"></p>\n",
+                            {{"SRC", PageContext::Url, name}, {"ALT", PageContext::Attribute, TitleText(row)}});
       } else {
         Say(site.out + "articles/" + name, error);
         site.write_failed = true;
       }
     }
   }
-  html += PageNav(pages, at) + "</body>\n</html>\n";
-  WriteSiteFile(site, pages[at].file, html);
+  const std::string description = text.empty() ? TitleText(row) : Description(text);
+  WriteSiteFile(site, pages[at].file, EntryHtml(site, pages, at, description, content));
 }
 
 void ExportPictureEntry(Site& site, std::vector<PictureFile>& done, const std::vector<EntryPage>& pages,
@@ -390,74 +660,92 @@ void ExportPictureEntry(Site& site, std::vector<PictureFile>& done, const std::v
   std::vector<std::string> names{std::string(row.target.view())};
   if (row.kind == issues::kKindPictureSeries)
     for (const std::string& n : SeriesPictures()) names.push_back(n);
-  const std::string title = TitleHtml(row);
-  std::string html = PageHead(site, title, "../") + PageNav(pages, at) + "<h1>" + title + "</h1>\n";
-  for (const std::string& n : names) html += PictureHtml(site, done, n, TitleText(row), "../");
-  html += PageNav(pages, at) + "</body>\n</html>\n";
-  WriteSiteFile(site, pages[at].file, html);
+  std::string content;
+  for (const std::string& n : names) content += PictureHtml(site, done, n, TitleText(row), "../");
+  const std::string description = TitleText(row) + " \xE2\x80\x93 " + KindWord(row.kind) + ", " + site.issue_name;
+  WriteSiteFile(site, pages[at].file, EntryHtml(site, pages, at, description, content));
   site.search.push_back({TitleText(row), pages[at].file, ""});  // found by its title
 }
 
 // ---- the menus -------------------------------------------------------------------------
 
-void AppendMenu(const Site& site, const std::vector<EntryPage>& pages, std::uint8_t menu,
-                std::vector<std::uint8_t>& open_menus, std::string& html, int depth) {
-  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-  html += indent + "<ul id=\"menu-" + std::to_string(menu) + "\">\n";
-  open_menus.push_back(menu);
-  for (const issues::IssueRow& row : MenuRows(site.rows, menu)) {
-    std::string href;
-    for (const EntryPage& p : pages)
-      if (p.row->index == row.index) href = p.file;
-    const std::string title = TitleHtml(row);
-    html += indent + "  <li>";
+// The menus as nested lists, each menu once: where a submenu entry leads to a menu already
+// listed (back to a menu on the way here, or a second way to the same menu), it links to
+// it instead of listing it again.
+void AppendMenus(const Site& site, const std::vector<EntryPage>& pages, std::string& html) {
+  std::vector<const EntryPage*> page_of(101, nullptr);
+  for (const EntryPage& p : pages) page_of[static_cast<std::size_t>(p.row->index)] = &p;
+  std::vector<bool> listed(256, false);
+  struct Level {
+    std::vector<issues::IssueRow> rows;
+    std::size_t at = 0;
+  };
+  std::vector<Level> stack;
+  auto open = [&](std::uint8_t menu) {
+    listed[menu] = true;
+    const std::string indent(stack.size() * 4, ' ');
+    html += FillPage("@IN@<ul id=\"menu-@MENU@\">\n",
+                     {{"IN", PageContext::Markup, indent}, {"MENU", PageContext::Attribute, std::to_string(menu)}});
+    stack.push_back({MenuRows(site.rows, menu), 0});
+  };
+  open(issues::kRootMenu);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const std::string indent((stack.size() - 1) * 4, ' ');
+    if (level.at == level.rows.size()) {
+      stack.pop_back();
+      html += indent + "</ul>\n";
+      if (!stack.empty()) html += indent.substr(2) + "</li>\n";
+      continue;
+    }
+    const issues::IssueRow& row = level.rows[level.at++];
+    const std::string title = TitleText(row);
     if (row.kind == issues::kKindSubmenu) {
       // A target that is no menu number leaves the reader where it is.
       const std::optional<std::uint8_t> target = issues::ReadDecimalTarget(row.target.view());
-      bool open = false;
-      for (std::uint8_t m : open_menus) open = open || (target && m == *target);
-      if (open) {
-        // "Vissza" and the like: back to a menu on the way here.
-        html += "<a href=\"#menu-" + std::to_string(*target) + "\">" + title + "</a></li>\n";
+      if (target && listed[*target]) {
+        // "Vissza" and the like: to a menu listed already.
+        html += FillPage("@IN@  <li><a href=\"#menu-@MENU@\">@TITLE@</a></li>\n",
+                         {{"IN", PageContext::Markup, indent},
+                          {"MENU", PageContext::Url, std::to_string(*target)},
+                          {"TITLE", PageContext::Text, title}});
       } else if (!target || MenuRows(site.rows, *target).empty()) {
-        html += "<span class=\"off\">" + title + "</span></li>\n";
+        html += FillPage("@IN@  <li><span class=\"off\">@TITLE@</span></li>\n",
+                         {{"IN", PageContext::Markup, indent}, {"TITLE", PageContext::Text, title}});
       } else {
-        html += "<span>" + title + "</span>\n";
-        AppendMenu(site, pages, *target, open_menus, html, depth + 2);
-        html += indent + "  </li>\n";
+        html += FillPage("@IN@  <li><span>@TITLE@</span>\n",
+                         {{"IN", PageContext::Markup, indent}, {"TITLE", PageContext::Text, title}});
+        open(*target);
       }
       continue;
     }
-    if (!href.empty())
-      html += "<a href=\"" + href + "\">" + title + "</a>";
-    else
-      html += "<span class=\"off\">" + title + "</span>";  // exit and settings entries
-    html += "</li>\n";
+    const EntryPage* page = page_of[static_cast<std::size_t>(row.index)];
+    if (page != nullptr)
+      html += FillPage("@IN@  <li><a href=\"@HREF@\">@TITLE@<span class=\"kind\"> (@KIND@)</span></a></li>\n",
+                       {{"IN", PageContext::Markup, indent},
+                        {"HREF", PageContext::Url, page->file},
+                        {"TITLE", PageContext::Text, title},
+                        {"KIND", PageContext::Text, KindWord(row.kind)}});
+    else  // exit and settings entries
+      html += FillPage("@IN@  <li><span class=\"off\">@TITLE@</span></li>\n",
+                       {{"IN", PageContext::Markup, indent}, {"TITLE", PageContext::Text, title}});
   }
-  open_menus.pop_back();
-  html += indent + "</ul>\n";
 }
 
 }  // namespace
 
-int VerbExport(const Args& arguments) {
-  Arguments args = SplitArguments(arguments);
-  std::string issue_option;
-  args.TakeValue("--issue", issue_option);
-  if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
-  if (args.operands.size() != 2) return UsageError("the issue directory DIR and the site's directory OUT are needed");
-  const std::string dir = args.operands[0];
-  std::string out = args.operands[1];
+int ExportIssue(const std::string& dir, const std::string& out_dir, const ExportOptions& options) {
   if (!IsDirectory(dir)) return Fail(dir, "not a directory");
   IssueChoice choice;
   std::string error;
-  if (!ChooseIssue(dir, issue_option, choice, error)) return UsageError(error);
+  if (!ChooseIssue(dir, options.issue, choice, error)) return UsageError(error);
   {
     struct stat a {}, b {};
-    if (::stat(out.c_str(), &a) == 0 && ::stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    if (::stat(out_dir.c_str(), &a) == 0 && ::stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
       return UsageError("OUT must not be the issue directory itself");
   }
-  if (out.back() != '/') out += '/';
+  std::string out = out_dir;
+  if (out.empty() || out.back() != '/') out += '/';
   Site site;
   site.out = out;
   // OUT itself is the user's to name (a link there is followed); its folders are the tool's.
@@ -467,7 +755,8 @@ int VerbExport(const Args& arguments) {
     if (!MakeSiteFolder(out + sub, error)) return Fail(out + sub, error);
   site.catalog = &ChosenCatalog(choice);
   site.rows = IssueRows(*site.catalog);
-  site.issue_name = cwi2::ToUtf8(site.catalog->name);
+  // On the pages the name is shown as the title line shows it, control codes as glyphs.
+  site.issue_name = cwi2::ToUtf8Glyphs(site.catalog->name);
   SayIssue(dir, *site.catalog, choice);
 
   // What check would say, said first; broken files are left out.
@@ -480,12 +769,10 @@ int VerbExport(const Args& arguments) {
   articles::PrepareLineDecodingTable();
 
   std::vector<const issues::IssueRow*> order;
-  std::vector<std::uint8_t> open;
-  ReadingOrder(site, issues::kRootMenu, open, order);
+  ReadingOrder(site, issues::kRootMenu, order);
   std::vector<EntryPage> pages;
   for (const issues::IssueRow* row : order) {
-    const bool article = row->kind == issues::kKindArticle || row->kind == issues::kKindUnprintableArticle ||
-                         row->kind == issues::kKindArticleWithPicture;
+    const bool article = IsArticleKind(row->kind);
     const std::string stem = article ? std::string(row->target.view()) : "entry" + std::to_string(row->index);
     pages.push_back({row, std::string(article ? "articles/" : "pictures/") + SiteName(site, stem) + ".html"});
   }
@@ -497,25 +784,23 @@ int VerbExport(const Args& arguments) {
       ExportPictureEntry(site, pictures_done, pages, i);
   }
 
-  std::string index = PageHead(site, "", "");
-  index += "<h1>" + Escape(site.issue_name) + "</h1>\n";
-  index +=
-      "<p><label for=\"search\">Keres\xC3\xA9s</label><br>\n<input id=\"search\" type=\"search\" "
-      "placeholder=\"sz\xC3\xB3 a cikkekben\" autocomplete=\"off\"></p>\n"
-      "<p id=\"search-status\"></p>\n<ul id=\"search-results\"></ul>\n";
-  index += "<nav>\n";
-  std::vector<std::uint8_t> open_menus;
-  AppendMenu(site, pages, issues::kRootMenu, open_menus, index, 0);
-  index += "</nav>\n";
+  std::string menus;
+  AppendMenus(site, pages, menus);
+  std::string body = FillPage(
+      "<main>\n<h1>@NAME@</h1>\n"
+      "<div role=\"search\"><p><label for=\"search\">Keres\xC3\xA9s a cikkekben</label><br>\n"
+      "<input id=\"search\" type=\"search\" placeholder=\"sz\xC3\xB3 a cikkekben\" autocomplete=\"off\"></p>\n"
+      "<p id=\"search-status\" role=\"status\"></p>\n<ul id=\"search-results\"></ul></div>\n"
+      "<nav aria-label=\"Tartalom\">\n@MENUS@</nav>\n",
+      {{"NAME", PageContext::Text, site.issue_name}, {"MENUS", PageContext::Markup, menus}});
   if (site.catalog->has_pictures) {
-    index += "<h2>C\xC3\xADmk\xC3\xA9pek</h2>\n";  // the title pictures
-    for (const issues::TitlePictureRow& picture : site.catalog->title_pictures) {
-      const std::string n(picture.file);
-      index += PictureHtml(site, pictures_done, n, cwi2::ToUtf8(n), "");
-    }
+    body += "<h2>C\xC3\xADmk\xC3\xA9pek</h2>\n";  // the title pictures
+    int n = 0;
+    for (const issues::TitlePictureRow& picture : site.catalog->title_pictures)
+      body += PictureHtml(site, pictures_done, std::string(picture.file), "C\xC3\xADmk\xC3\xA9p " + std::to_string(++n), "");
   }
-  index += "<h2>Intr\xC3\xB3</h2>\n";
-  index += PictureHtml(site, pictures_done, kIntroPicture, std::string(kIntroPicture), "");
+  body += "<h2>Intr\xC3\xB3</h2>\n";
+  body += PictureHtml(site, pictures_done, kIntroPicture, "Az intr\xC3\xB3 k\xC3\xA9pe", "");
   const Located mod = FindIssueFile(kIntroModule);
   std::string module, ogg;
   std::vector<Finding> ignored;
@@ -523,29 +808,42 @@ int VerbExport(const Args& arguments) {
       RenderModuleToOgg(module, ogg, error)) {
     WriteSiteFile(site, "zelmori.ogg", ogg);
     WriteSiteFile(site, "zelmori.mod", module);
-    index += "<p><audio controls preload=\"none\" src=\"zelmori.ogg\"></audio></p>\n"
-             "<p><a href=\"zelmori.mod\">ZELMORI.MOD</a> (the module itself)</p>\n";
+    body += "<p><audio controls preload=\"none\" src=\"zelmori.ogg\" aria-label=\"Az intr\xC3\xB3 zen\xC3\xA9je\"></audio></p>\n"
+            "<p><a class=\"tap\" href=\"zelmori.mod\">ZELMORI.MOD</a> (az eredeti zenemodul)</p>\n";
   } else {
     if (!IsBroken(site, kIntroModule) && mod.found && !mod.outside) report.Error(mod.path, "the intro's music: " + error);
-    index += Placeholder("ZELMORI.MOD: the intro's music cannot be played (see the export's report)");
+    body += Placeholder("ZELMORI.MOD: az intr\xC3\xB3 zen\xC3\xA9je nem j\xC3\xA1tszhat\xC3\xB3 le" + std::string(kSeeTheReport));
   }
-  index += "<script src=\"search.js\"></script>\n</body>\n</html>\n";
+  body += "</main>\n<script src=\"search.js\"></script>\n";
+  const std::string description = site.issue_name + " \xE2\x80\x93 a lemez\xC3\xBAjs\xC3\xA1g arch\xC3\xADvuma: " +
+                                  std::to_string(pages.size()) + " cikk \xC3\xA9s k\xC3\xA9p, keres\xC3\xA9ssel.";
   WriteSiteFile(site, "search.js", SearchScript(site.search));
-  WriteSiteFile(site, "kelvarondis.css", StyleSheet());
-  WriteSiteFile(site, "index.html", index);
+  WriteSiteFile(site, "kelvarondis.css", StyleSheet(site));
+  WriteSiteFile(site, "favicon.png", IconPng());
+  WriteSiteFile(site, "index.html", WholePage(site, "", description, "", body));
   // The site's files flushed to the disk once, all together.
   if (!SyncFiles(out, error)) {
     Say(out, error);
     site.write_failed = true;
   }
 
+  const std::string name = Printable(cwi2::ToUtf8(site.catalog->name));
   if (report.errors > 0)
-    std::printf("%s: %s: %d errors, %d warnings; the site in %s leaves out what is broken\n", dir.c_str(),
-                site.issue_name.c_str(), report.errors, report.warnings, out.c_str());
+    std::printf("%s: %s: %d errors, %d warnings; the site in %s leaves out what is broken\n", Printable(dir).c_str(),
+                name.c_str(), report.errors, report.warnings, Printable(out).c_str());
   else
-    std::printf("%s: %s: exported to %s (%d warnings)\n", dir.c_str(), site.issue_name.c_str(), out.c_str(),
+    std::printf("%s: %s: exported to %s (%d warnings)\n", Printable(dir).c_str(), name.c_str(), Printable(out).c_str(),
                 report.warnings);
   return report.errors > 0 || site.write_failed ? kExitFailed : kExitOk;
+}
+
+int VerbExport(const Args& arguments) {
+  Arguments args = SplitArguments(arguments);
+  ExportOptions options;
+  args.TakeValue("--issue", options.issue);
+  if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
+  if (args.operands.size() != 2) return UsageError("the issue directory DIR and the site's directory OUT are needed");
+  return ExportIssue(args.operands[0], args.operands[1], options);
 }
 
 }  // namespace tool

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "hosts/render/render.h"
 #include "issues/catalog.h"
+#include "issues/contents.h"
 #include "pictures/pcx_decoder.h"
 #include "platform/cwi2.h"
 #include "tests/support/machine_fixture.h"
@@ -133,8 +135,9 @@ class ToolExportColours : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(ToolExportColours, EachCharacterInItsAttribute) {
   const ColourCase& c = GetParam();
   const std::string page = ExportedPage("Aa1", c.settings, c.settings_name, c.issue);
-  // The line is the row after the title line.
-  EXPECT_TRUE(Contains(page, "</span>\n" + c.expected)) << c.expected << "\n" << page.substr(0, 2000);
+  // The line is the row after the title line, a paragraph of one row.
+  EXPECT_TRUE(Contains(page, "</span></span><p class=\"p\"><span class=\"r\">" + c.expected))
+      << c.expected << "\n" << page.substr(0, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,12 +229,12 @@ TEST(ToolExport, DamagedIssueIsReportedAndBrokenFilesAreNotPublished) {
   }
   EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/articles/wanted.html"), "class=\"placeholder\""));
   const std::string picture = kvtest::ReadFile(out + "/pictures/entry21.html");
-  EXPECT_TRUE(Contains(picture, "class=\"placeholder\">GFX\\GFX4.PCX: the picture cannot be shown")) << picture;
+  EXPECT_TRUE(Contains(picture, "class=\"placeholder\">GFX\\GFX4.PCX: a kép nem látható")) << picture;
   EXPECT_FALSE(fs::exists(out + "/pictures/gfx4.png"));
   EXPECT_FALSE(fs::exists(out + "/pictures/gfx8.png"));
   EXPECT_FALSE(fs::exists(out + "/zelmori.mod"));
   EXPECT_FALSE(fs::exists(out + "/zelmori.ogg"));
-  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/index.html"), "ZELMORI.MOD: the intro&#39;s music cannot be played"));
+  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/index.html"), "ZELMORI.MOD: az intró zenéje nem játszható le"));
   EXPECT_TRUE(fs::exists(out + "/articles/bevez.html"));
 }
 
@@ -261,6 +264,131 @@ TEST(ToolExport, Usage) {
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.err, "kelvarondis-tool export: " + kSampleIx + "/nothing: not a directory\n");
   EXPECT_FALSE(fs::exists(kSampleIx + "/index.html"));
+}
+
+// ---- hostile issues ----------------------------------------------------------------------
+
+// A copy of issue IX with its contents file changed by `change`; its site exported.
+struct HostileSite {
+  std::string dir, out;
+  kvtest::ProgramResult result;
+};
+HostileSite ExportChanged(const std::string& scratch, const std::function<void(issues::IssueContents&)>& change) {
+  HostileSite h;
+  h.dir = tooltest::CopySampleIssue("issue-ix", scratch);
+  issues::IssueContents contents = issues::CatalogContents(issues::IssueId::Ix);
+  change(contents);
+  const std::vector<std::uint8_t> bytes = issues::WriteContents(contents);
+  kvtest::WriteFile(h.dir + "/TARTALOM.TOC", std::string(bytes.begin(), bytes.end()));
+  h.out = fs::path(h.dir).parent_path().string() + "/site";
+  h.result = kvtest::RunProgram(kTool, {"export", h.dir, h.out}, 60000);
+  return h;
+}
+
+// Every page of a site, by its path in the site.
+std::map<std::string, std::string> SitePages(const std::string& out) {
+  std::map<std::string, std::string> pages;
+  for (const auto& e : fs::recursive_directory_iterator(out))
+    if (e.path().extension() == ".html" || e.path().extension() == ".js")
+      pages[fs::relative(e.path(), out).string()] = kvtest::ReadFile(e.path().string());
+  return pages;
+}
+
+// Names, titles and file names made to break out of where they land: each is shown as the
+// text it is, on every page, in the search index and on the terminal.
+TEST(ToolExport, HostileTitlesAndNamesStayText) {
+  struct Row {
+    const char* name;
+    std::string cwi;       // put into the issue's name and into the first entry's title
+    std::string html;      // how the page shows it
+  };
+  const std::vector<Row> rows = {
+      {"quotes", "\"+alert(document.domain)+\"'", "&quot;+alert(document.domain)+&quot;&#39;"},
+      {"end_of_script", "</script><script>alert(1)</script>", "&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"attribute", "\"><img src=x onerror=alert(1)>", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"},
+      {"placeholders", "@TITLE@@BODY@@POLICY@@@x", "@TITLE@@BODY@@POLICY@@@x"},
+      {"control_codes", "A\x1B]0;PWN\x07\x1B[2J\nFAKE: error: x", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HostileSite h = ExportChanged(std::string("export-hostile-") + row.name, [&](issues::IssueContents& c) {
+      c.name = row.cwi;
+      c.entries[0].title = row.cwi;
+      // An article whose file is missing: its placeholder names it.
+      c.entries[1].target = "DAT\\\"<&'>@BODY@.DAT";
+    });
+    ASSERT_FALSE(h.result.timed_out);
+    EXPECT_EQ(h.result.exit_code, 1) << h.result.out << h.result.err;  // the missing article
+    // The terminal: one line each, control codes as "?".
+    for (const std::string& stream : {h.result.out, h.result.err})
+      for (char c : stream) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+    const std::string last = h.result.out.substr(h.result.out.rfind('\n', h.result.out.size() - 2) + 1);
+    EXPECT_EQ(last.rfind(h.dir + ": ", 0), 0u) << last;
+    const std::map<std::string, std::string> pages = SitePages(h.out);
+    ASSERT_TRUE(pages.count("index.html"));
+    for (const auto& [path, page] : pages) {
+      SCOPED_TRACE(path);
+      if (path == "search.js") {
+        EXPECT_FALSE(Contains(page, "</script")) << "the index ends no script";
+        EXPECT_FALSE(Contains(page, "<script")) << "nor starts one";
+        continue;
+      }
+      // The only script is the site's search; every page has its policy.
+      std::size_t scripts = 0;
+      for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
+      EXPECT_EQ(scripts, path == "index.html" ? 1u : 0u);
+      EXPECT_TRUE(Contains(page, "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src &#39;none&#39;; "
+                                 "script-src &#39;self&#39;;"));
+      EXPECT_FALSE(Contains(page, "<img src=x"));
+      EXPECT_FALSE(Contains(page, "\x1B"));
+      for (const char* filled : {"<main>", "</main>"}) {
+        std::size_t n = 0;
+        for (std::size_t at = page.find(filled); at != std::string::npos; at = page.find(filled, at + 1)) ++n;
+        EXPECT_EQ(n, 1u) << filled << ": a placeholder in a value was filled again";
+      }
+    }
+    const std::string& index = pages.at("index.html");
+    if (!row.html.empty()) {
+      EXPECT_TRUE(Contains(index, "<h1>" + row.html + "</h1>")) << index.substr(0, 3000);
+      EXPECT_TRUE(Contains(index, ">" + row.html + "<span class=\"kind\">")) << index.substr(0, 3000);
+      EXPECT_TRUE(Contains(index, "<title>" + row.html + "</title>"));
+    }
+    // The missing article's placeholder names its file as text.
+    EXPECT_TRUE(Contains(SitePages(h.out).at("articles/______body_.html"), "DAT\\&quot;&lt;&amp;&#39;&gt;@BODY@.DAT: "))
+        << testing::PrintToString(SitePages(h.out).size());
+  }
+}
+
+// 49 menus, each with two submenu entries to the next: 2^48 ways to the last menu. Each
+// menu and entry is published once: the run is quick and the site small.
+TEST(ToolExport, MenusReachedManyWaysArePublishedOnce) {
+  const HostileSite h = ExportChanged("export-lattice", [](issues::IssueContents& c) {
+    c.entries.clear();
+    int index = 1;
+    for (int menu = 1; menu <= 49; ++menu)
+      for (int k = 0; k < 2; ++k)
+        c.entries.push_back({index++, 8, static_cast<std::uint8_t>(menu), "Tov\xA0" "bb " + std::to_string(menu),
+                             std::to_string(menu + 1)});
+    c.entries.push_back({index++, 1, 50, "Az alja", "DAT\\BEVEZ.DAT"});
+    c.entries.push_back({100, 2, 1, "Kil\x82p\x82s", ""});
+  });
+  ASSERT_FALSE(h.result.timed_out) << "the export did not end in a minute";
+  ASSERT_EQ(h.result.exit_code, 0) << h.result.out << h.result.err;
+  std::uintmax_t bytes = 0;
+  for (const auto& e : fs::recursive_directory_iterator(h.out))
+    if (e.is_regular_file()) bytes += e.file_size();
+  EXPECT_LT(bytes, 4u << 20) << "the site is a few hundred KB (the music and pictures most of it)";
+  const std::string index = kvtest::ReadFile(h.out + "/index.html");
+  for (int menu = 2; menu <= 50; ++menu) {
+    const std::string id = "id=\"menu-" + std::to_string(menu) + "\"";
+    const std::size_t first = index.find(id);
+    EXPECT_NE(first, std::string::npos) << menu;
+    EXPECT_EQ(index.find(id, first + 1), std::string::npos) << menu << " is listed twice";
+    // The second way there links to the menu listed by the first.
+    EXPECT_TRUE(Contains(index, "<a href=\"#menu-" + std::to_string(menu) + "\">")) << menu;
+  }
+  const std::string bottom = kvtest::ReadFile(h.out + "/articles/bevez.html");
+  EXPECT_TRUE(Contains(bottom, "Vissza: Tovább 49")) << "the menu is named by the entry that first leads to it";
 }
 
 // ---- in a browser ------------------------------------------------------------------------
@@ -385,20 +513,25 @@ TEST(ToolExportBrowser, PicturesPhoneWidthAndSearch) {
   EXPECT_NEAR(w * 3.0 / 4.0, h, 1.0) << phone;
   EXPECT_LE(scroll, 390) << phone;
 
-  // An article's 80 columns at 390 pixels: the page does not scroll sideways and the
-  // screen's text is not cut (its box is as wide as its text).
+  // An article at 390 pixels: no sideways scrolling, the prose at 14 pixels or more, no
+  // row of the exact screen cut; the exact 80 columns (the page's #kepernyo) fit too.
   const std::string layout =
-      "var pre = d.querySelector('pre.screen'); return d.documentElement.scrollWidth + ' ' + "
-      "(pre.scrollWidth <= pre.clientWidth + 1 ? 'whole' : 'cut') + ' ' + "
-      "Math.round(pre.getBoundingClientRect().right);";
-  for (const char* article : {"bevez", "kritika"}) {
-    const std::string m = Measure(chromium, scratch, out + "/articles/" + article + ".html", 390, layout);
-    int page_width = 0, right = 0;
-    char whole[16] = {};
-    ASSERT_EQ(std::sscanf(m.c_str(), "%d %15s %d", &page_width, whole, &right), 3) << m;
-    EXPECT_LE(page_width, 390) << article << ": " << m;
-    EXPECT_STREQ(whole, "whole") << article << ": " << m;
-    EXPECT_LE(right, 390) << article << ": " << m;
+      "var t = d.querySelector('div.text'), small = 0, cut = 0;"
+      "t.querySelectorAll('p.p span.r > span').forEach(function (s) {"
+      "  if (parseFloat(w.getComputedStyle(s).fontSize) < 14) ++small; });"
+      "t.querySelectorAll('div.a').forEach(function (a) { if (a.scrollWidth > a.clientWidth + 1) ++cut; });"
+      "return d.documentElement.scrollWidth + ' ' + small + ' ' + cut + ' ' + "
+      "Math.round(t.getBoundingClientRect().right);";
+  for (const std::string page : {"bevez.html", "kritika.html", "kritika.html#kepernyo"}) {
+    const std::string m = Measure(chromium, scratch, out + "/articles/" + page, 390, layout);
+    int page_width = 0, small = -1, cut = -1, right = 0;
+    ASSERT_EQ(std::sscanf(m.c_str(), "%d %d %d %d", &page_width, &small, &cut, &right), 4) << page << ": " << m;
+    EXPECT_LE(page_width, 390) << page << ": " << m;
+    if (page.find('#') == std::string::npos) {
+      EXPECT_EQ(small, 0) << page << ": " << m;
+    }
+    EXPECT_EQ(cut, 0) << page << ": " << m;
+    EXPECT_LE(right, 390) << page << ": " << m;
   }
 
   // A word found in one article only, typed without its accents in capitals.
