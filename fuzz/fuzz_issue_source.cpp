@@ -11,12 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const issues::SourceResult r = issues::ReadIssueSource(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!r.source) {
+  if (!r.contents) {
     if (r.problems.empty()) std::abort();
     return 0;
   }
-  const std::vector<std::uint8_t> toc = issues::WriteContents(r.source->contents);
+  const std::vector<std::uint8_t> toc = issues::WriteContents(*r.contents);
   const issues::ContentsResult back = issues::ReadContents(toc);
-  if (!back.contents || !(*back.contents == r.source->contents)) std::abort();
+  if (!back.contents || !(*back.contents == *r.contents)) std::abort();
   return 0;
 }

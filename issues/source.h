@@ -27,6 +27,14 @@
 //   [[file]]                               # any further file of the issue
 //   target = 'GFX\GFX6.PCX'
 //   source = "pictures/winter.png"         # .txt: an article, .png: a picture, else copied
+//
+//   [build]                                # optional
+//   replace = true                         # typographic quotes, dashes ... written as their
+//                                          # CWI-2 stand-ins (cwi2::StandIn), as --replace does
+//
+// Before the parser sees it the text is measured: a file of more than kMaxSourceBytes, a key
+// of more than kMaxKeyParts dotted parts or lists and tables nested more than kMaxNesting
+// deep are refused unread (issue.toml's own keys have one part, its values nest two deep).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +48,11 @@
 namespace issues {
 
 inline constexpr std::string_view kSourceFileName = "issue.toml";
+inline constexpr std::size_t kMaxSourceBytes = 256 * 1024;
+inline constexpr int kMaxKeyParts = 8;
+inline constexpr int kMaxNesting = 8;
+// What the messages for a typographic character name as what writes its stand-in.
+inline constexpr std::string_view kReplaceHint = "build --replace, or replace = true in [build],";
 
 // The entry kinds by name, as issue.toml may give them; index = kind.
 inline constexpr std::string_view kKindNames[] = {
@@ -56,34 +69,43 @@ enum class MadeAs : std::uint8_t {
   Copy,             // any other file, copied as it is
 };
 
+// A place in issue.toml; 0 where there is none (the column counts characters).
+struct SourcePlace {
+  int line = 0;
+  int column = 0;
+};
+
 // A file of the issue: its DOS name (CWI-2) and, when the build makes it, its source.
 struct IssueFile {
   std::string target;   // "DAT\BEVEZ.DAT"
   std::string source;   // relative to the source folder, "" when the target must exist
   MadeAs made_as = MadeAs::Copy;
-  int line = 0;         // in issue.toml
-  int entry_index = 0;  // 0: not an entry's own file
+  SourcePlace at;         // where issue.toml names the source (the target when it has none)
+  SourcePlace at_target;  // where it names the target
+  int entry_index = 0;    // 0: not an entry's own file
 };
 
 struct SourceProblem {
-  int line = 0;         // in issue.toml; 0 when it has none
+  SourcePlace at;
   std::string reason;
 };
 
-struct IssueSource {
-  IssueContents contents;
-  std::vector<IssueFile> files;  // entries' files in index order, then the title pictures
-                                 // and [[file]] rows; each target once
-};
-
 struct SourceResult {
-  std::optional<IssueSource> source;    // only when there is no problem
-  std::vector<SourceProblem> problems;  // in line order
+  std::optional<IssueContents> contents;  // only when there is no problem
+  std::vector<IssueFile> files;           // the entries' files in index order, then the
+                                          // title pictures and [[file]] rows, each target
+                                          // once: every one that could be read, problems or not
+  std::vector<SourceProblem> problems;    // in the order of their places
+  bool unread = false;    // refused before parsing (its size or shape): the one problem
+  bool replace = false;   // stand-ins written, by the caller's wish or [build] replace
+  int replaced = 0;       // characters written as their stand-ins
 };
 
 // Reads issue.toml's text. A picture series (kind 13) adds its fixed followers
 // GFX\GFX6.PCX and GFX\GFX7.PCX to the files, to be made from a [[file]] row or to exist.
-SourceResult ReadIssueSource(std::string_view toml_text);
+// `replace`: write the stand-ins for the typographic characters CWI-2 lacks, as
+// [build] replace = true asks.
+SourceResult ReadIssueSource(std::string_view toml_text, bool replace = false);
 
 // True when `name` is a DOS file name inside the issue directory: parts separated by
 // "\", each an 8.3 name, no "." or ".." part, no drive.

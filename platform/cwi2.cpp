@@ -1,6 +1,8 @@
 // The CWI-2 code page at run time: the byte -> Unicode tables and the UTF-8 converters.
 #include "platform/cwi2.h"
 
+#include <cstdio>
+
 namespace cwi2 {
 
 namespace {
@@ -112,6 +114,47 @@ std::optional<std::string> FromUtf8(std::string_view utf8, std::size_t* bad_offs
     out.push_back(static_cast<char>(*byte));
   }
   return out;
+}
+
+namespace {
+struct StandInRow {
+  char32_t cp;
+  std::string_view instead;
+};
+constexpr StandInRow kStandIns[] = {
+    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x00AB, "\""}, {0x00BB, "\""},
+    {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},  {0x2032, "'"},  {0x2033, "\""},
+    {0x2013, "-"},  {0x2014, "-"},  {0x2010, "-"},  {0x2011, "-"},  {0x2212, "-"},  {0x2026, "..."},
+    {0x00A0, " "},  {0x202F, " "},  {0x2009, " "},  {0x2002, " "},  {0x2003, " "},
+};
+}  // namespace
+
+std::string_view StandIn(char32_t cp) {
+  for (const StandInRow& row : kStandIns)
+    if (row.cp == cp) return row.instead;
+  return {};
+}
+
+std::string DescribeCharacter(char32_t cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  std::string s = buf;
+  if (cp >= 0xA0 && cp != 0x2028 && cp != 0x2029 && !(cp >= 0xFFF9 && cp <= 0xFFFB) && cp != 0xFEFF &&
+      !(cp >= 0x200B && cp <= 0x200F) && !(cp >= 0x202A && cp <= 0x202E) && !(cp >= 0x2066 && cp <= 0x2069)) {
+    s += " \xE2\x80\x98";
+    AppendUtf8(s, cp);
+    s += "\xE2\x80\x99";
+  }
+  return s;
+}
+
+std::string NotInCodePage(char32_t cp, std::string_view replace_hint) {
+  std::string what = DescribeCharacter(cp) + " is not a CWI-2 character";
+  const std::string_view instead = StandIn(cp);
+  if (!instead.empty())
+    what += "; write " + (instead == " " ? std::string("a space") : "\xE2\x80\x98" + std::string(instead) + "\xE2\x80\x99") +
+            " instead (" + std::string(replace_hint) + " does)";
+  return what;
 }
 
 }  // namespace cwi2

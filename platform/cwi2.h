@@ -37,6 +37,17 @@ std::optional<std::string> FromUtf8(std::string_view utf8, std::size_t* bad_offs
 // value beyond U+10FFFF.
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i);
 
+// The usual stand-in for a character of a word processor that CWI-2 lacks (typographic
+// quotes, dashes, the ellipsis, special spaces): what an editor writes instead, and what
+// `--replace` writes. "" when the character has none.
+std::string_view StandIn(char32_t cp);
+// A character named for a message: "U+201C ‘“’", the character itself only when it prints
+// (never a control code or an invisible format character).
+std::string DescribeCharacter(char32_t cp);
+// Why `cp` cannot be written: "U+2026 ‘…’ is not a CWI-2 character; write ‘...’ instead
+// (HINT does)", the stand-in and the hint only when it has a stand-in.
+std::string NotInCodePage(char32_t cp, std::string_view replace_hint);
+
 // ---- compile-time conversion -------------------------------------------------------
 
 namespace detail {

@@ -8,16 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/problems.h"
+
 namespace tool {
 
 struct EncodedArticle {
-  std::string article;  // the article file's bytes, when there is no problem
-  int problems = 0;     // each said as "kelvarondis-tool VERB: PATH: line N, column C: reason"
-  int replaced = 0;
+  std::string article;     // the article file's bytes, when there is no problem
+  FileProblems problems;   // each with its line and column (a column counts characters)
+  int replaced = 0;        // characters written as their stand-ins
 };
-// `path` names the text in the messages; `replace` writes the usual stand-ins for the
-// characters CWI-2 lacks (typographic quotes, dashes) instead of refusing them.
-EncodedArticle EncodeArticleText(std::string_view text, const std::string& path, bool replace);
+// `replace` writes the usual stand-ins for the characters CWI-2 lacks (typographic quotes,
+// dashes: cwi2::StandIn) instead of refusing them; without it, the message for such a
+// character names `replace_hint` as what does that ("--replace").
+EncodedArticle EncodeArticleText(std::string_view text, bool replace, std::string_view replace_hint);
 
 // How a PNG of square pixels is laid onto the 4:3 screen of 320x200 pixels.
 enum class Fit { Contain, Cover, Stretch };

@@ -17,6 +17,7 @@
 #include "platform/cwi2.h"
 #include "tools/conversions.h"
 #include "tools/file_kinds.h"
+#include "tools/problems.h"
 #include "tools/tool_io.h"
 #include "tools/verbs.h"
 
@@ -31,57 +32,10 @@ constexpr std::uint64_t kMaxTextBytes = 16u << 20;
 // decode gives a stored line whole up to this length, and says so beyond it.
 constexpr std::size_t kMaxDecodedLine = 1u << 20;
 
-// The usual characters of a word processor that CWI-2 lacks, and what to write instead.
-struct Suggestion {
-  char32_t cp;
-  const char* instead;
-};
-constexpr Suggestion kSuggestions[] = {
-    {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""}, {0x00AB, "\""}, {0x00BB, "\""},
-    {0x2018, "'"},   {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},  {0x2032, "'"},  {0x2033, "\""},
-    {0x2013, "-"},   {0x2014, "-"},   {0x2010, "-"},   {0x2011, "-"},  {0x2212, "-"},  {0x2026, "..."},
-    {0x00A0, " "},   {0x202F, " "},   {0x2009, " "},   {0x2002, " "},  {0x2003, " "},
-};
-
-const char* SuggestionFor(char32_t cp) {
-  for (const Suggestion& s : kSuggestions)
-    if (s.cp == cp) return s.instead;
-  return nullptr;
-}
-
-std::string CodePoint(char32_t cp) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-  return buf;
-}
-
-// "U+201C “": the character itself only when it prints (never a control code).
-std::string NameCharacter(char32_t cp) {
-  std::string s = CodePoint(cp);
-  if (cp >= 0xA0 && cp != 0x2028 && cp != 0x2029 && !(cp >= 0xFFF9 && cp <= 0xFFFB) && cp != 0xFEFF) {
-    s += " \xE2\x80\x98";
-    cwi2::AppendUtf8(s, cp);
-    s += "\xE2\x80\x99";
-  }
-  return s;
-}
-
-struct EncodeResult {
-  std::string article;
-  int problems = 0;
-  int replaced = 0;
-};
-
-void Problem(EncodeResult& r, const std::string& path, std::size_t line, std::size_t column, const std::string& what) {
-  ++r.problems;
-  std::string where = "line " + std::to_string(line);
-  if (column != 0) where += ", column " + std::to_string(column);
-  Say(path, where + ": " + what);
-}
-
-// The article file for a UTF-8 text; every reason it cannot be one is said.
-EncodeResult EncodeText(std::string_view text, const std::string& path, bool replace) {
-  EncodeResult r;
+// The article file for a UTF-8 text; every reason it cannot be one is counted, the first
+// of each kind kept with its line and column (a column counts characters).
+EncodedArticle EncodeText(std::string_view text, bool replace, std::string_view replace_hint) {
+  EncodedArticle r;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark
   const auto& encode = articles::LineEncodingTable();
   std::size_t line_number = 0;
@@ -102,53 +56,48 @@ EncodeResult EncodeText(std::string_view text, const std::string& path, bool rep
       if (!cp) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "invalid UTF-8 (byte %02Xh)", static_cast<unsigned>(static_cast<unsigned char>(line[at])));
-        Problem(r, path, line_number, column, buf);
+        r.problems.Add("utf-8", line_number, column, buf);
         i = at + 1;
         continue;
       }
       if (*cp == '\r') {
-        Problem(r, path, line_number, column, "a carriage return inside a line");
+        r.problems.Add("cr", line_number, column, "a carriage return inside a line");
         continue;
       }
       const std::optional<std::uint8_t> byte = cwi2::FromUnicode(*cp);
       if (!byte) {
-        const char* instead = SuggestionFor(*cp);
-        if (instead != nullptr && replace) {
+        const std::string_view instead = cwi2::StandIn(*cp);
+        if (!instead.empty() && replace) {
           cwi += instead;
           ++r.replaced;
           continue;
         }
-        std::string what = NameCharacter(*cp) + " is not a CWI-2 character";
-        if (instead != nullptr)
-          what += std::string("; write ") + (instead[0] == ' ' ? "a space" : std::string("\xE2\x80\x98") + instead + "\xE2\x80\x99") +
-                  " instead (--replace does)";
-        Problem(r, path, line_number, column, what);
+        r.problems.Add("cwi-2", line_number, column, cwi2::NotInCodePage(*cp, replace_hint));
         continue;
       }
       if (!articles::IsStorableCharacter(*byte)) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "character %02Xh cannot be stored in an article", static_cast<unsigned>(*byte));
-        Problem(r, path, line_number, column, buf);
+        r.problems.Add("unstorable", line_number, column, buf);
         continue;
       }
       cwi.push_back(static_cast<char>(*byte));
     }
     if (cwi.size() > kShownColumns)
-      Problem(r, path, line_number, 0,
-              "the line has " + std::to_string(cwi.size()) + " characters; the reader shows only " +
-                  std::to_string(kShownColumns));
-    if (r.problems == 0) {
+      r.problems.Add("long line", line_number, 0,
+                     "the line has " + std::to_string(cwi.size()) + " characters; the reader shows only " +
+                         std::to_string(kShownColumns));
+    if (r.problems.count() == 0) {
       for (std::size_t i = cwi.size(); i-- > 0;)
         r.article.push_back(static_cast<char>(encode[static_cast<std::uint8_t>(cwi[i])]));
       // A text without a final line end keeps that form, so decoding gives it back exactly.
       if (ended) r.article += "\r\n";
     }
   }
-  if (line_number > static_cast<std::size_t>(articles::kMaxArticleLines)) {
-    ++r.problems;
-    Say(path, "the text has " + std::to_string(line_number) + " lines; the reader reads at most " +
-                  std::to_string(articles::kMaxArticleLines));
-  }
+  if (line_number > static_cast<std::size_t>(articles::kMaxArticleLines))
+    r.problems.Add("lines", 0, 0, "the text has " + std::to_string(line_number) + " lines; the reader reads at most " +
+                                      std::to_string(articles::kMaxArticleLines));
+  if (r.problems.count() != 0) r.article.clear();
   return r;
 }
 
@@ -183,9 +132,8 @@ long ReadArticleBlock(void* source, std::span<std::uint8_t> into) {
 
 }  // namespace
 
-EncodedArticle EncodeArticleText(std::string_view text, const std::string& path, bool replace) {
-  EncodeResult r = EncodeText(text, path, replace);
-  return {std::move(r.article), r.problems, r.replaced};
+EncodedArticle EncodeArticleText(std::string_view text, bool replace, std::string_view replace_hint) {
+  return EncodeText(text, replace, replace_hint);
 }
 
 int VerbEncode(const Args& arguments) {
@@ -200,14 +148,18 @@ int VerbEncode(const Args& arguments) {
   std::string text, error;
   if (!ReadInput(in_path, kMaxTextBytes, text, error)) return Fail(in_name, error);
   if (const char* kind = PictureKind(text)) return Fail(in_name, std::string("this is ") + kind + ", not a text");
-  const EncodeResult r = EncodeText(text, in_name, replace);
-  if (r.problems > 0)
-    return Fail(in_name, std::to_string(r.problems) + (r.problems == 1 ? " problem" : " problems") +
-                             "; nothing was written");
+  const EncodedArticle r = EncodeText(text, replace, "--replace");
+  for (const FileProblem& p : r.problems.shown()) {
+    std::string where = p.line != 0 ? "line " + std::to_string(p.line) : std::string();
+    if (p.column != 0) where += ", column " + std::to_string(p.column);
+    Say(in_name, where.empty() ? p.reason : where + ": " + p.reason);
+  }
+  if (r.problems.hidden() != 0) Say(in_name, Counted(r.problems.hidden(), "more problem", "more problems") + " like those above not shown");
+  if (r.problems.count() > 0)
+    return Fail(in_name, Counted(r.problems.count(), "problem", "problems") + "; nothing was written");
   if (!WriteOutput(out_path, r.article, error)) return Fail(out_name, error);
   if (r.replaced > 0)
-    Say(in_name, std::to_string(r.replaced) + (r.replaced == 1 ? " character" : " characters") +
-                     " replaced by their CWI-2 forms");
+    Say(in_name, Counted(static_cast<std::size_t>(r.replaced), "character", "characters") + " replaced by their CWI-2 forms");
   return kExitOk;
 }
 

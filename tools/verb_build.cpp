@@ -1,12 +1,14 @@
 // build: an issue directory made from the editor's source folder.
 //
-// SRC/issue.toml is read and checked as a compiler does: every problem is said, as
-// "SRC/issue.toml:LINE: error: reason" (a text's problems with its line and column), and
-// when there is any, nothing is written. Otherwise every file the table names is made at
-// its target in OUT: a UTF-8 text encoded and scrambled, a PNG converted to a PCX picture
-// (or, for an article's attached picture, to its 640x500 two-colour bitmap), any other
-// source copied; a target without a source must already be in OUT or at the same place
-// in SRC (then it is copied). The table of contents is written last, as OUT/TARTALOM.TOC.
+// SRC/issue.toml, every source and every place in OUT are checked first, as a compiler
+// checks: every problem of the run is said once, where it is caused, as
+// "SRC/issue.toml:LINE:COLUMN: error: reason" or "SRC/texts/x.txt:LINE:COLUMN: error: reason"
+// (tools/problems.h), then their count; when there is any, nothing is written. Otherwise
+// every file the table names is made at its target in OUT: a UTF-8 text encoded and
+// scrambled, a PNG converted to a PCX picture (or, for an article's attached picture, to
+// its 640x500 two-colour bitmap), any other source copied; a target without a source must
+// already be in OUT or at the same place in SRC (then it is copied). No output may replace
+// a file the build read. The table of contents is written last, as OUT/TARTALOM.TOC.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +30,13 @@
 #include "issues/source.h"
 #include "platform/cwi2.h"
 #include "tools/conversions.h"
+#include "tools/problems.h"
 #include "tools/tool_io.h"
 #include "tools/verbs.h"
 
 namespace tool {
 namespace {
 
-constexpr std::uint64_t kMaxSourceToml = 1u << 20;
 constexpr std::uint64_t kMaxSourceFile = 64u << 20;
 constexpr int kAttachedWidth = 640;
 constexpr int kAttachedRows = 500;
@@ -133,33 +137,94 @@ struct MadeFile {
   std::string target;  // the DOS name
   std::string bytes;
   bool keep = false;   // already in OUT: left as it is
+  issues::SourcePlace at_target;
 };
+
+// A file on the host, as the build tells files apart: what it read must not be what it
+// replaces.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+  bool operator<(const FileIdentity& o) const { return std::pair(device, inode) < std::pair(o.device, o.inode); }
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// The kind of an issue.toml problem, for the limit on how many of a kind are shown: its
+// reason without the numbers and the quoted names in it.
+std::string KindOf(std::string_view reason) {
+  std::string kind;
+  bool quoted = false;
+  for (char c : reason) {
+    if (c == '\'') quoted = !quoted;
+    else if (!quoted && !(c >= '0' && c <= '9')) kind.push_back(c);
+  }
+  return kind;
+}
 
 class Build {
  public:
-  Build(std::string src, std::string out, std::string root) : src_(std::move(src)), out_(std::move(out)), root_(std::move(root)) {}
+  Build(std::string src, std::string out, std::string root, bool replace)
+      : src_(std::move(src)), out_(std::move(out)), root_(std::move(root)), replace_(replace) {}
   int Run();
 
  private:
-  void Problem(int line, const std::string& reason) {
-    ++problems_;
-    if (line > 0)
-      std::fprintf(stderr, "%s:%d: error: %s\n", toml_.c_str(), line, reason.c_str());
-    else
-      std::fprintf(stderr, "%s: error: %s\n", toml_.c_str(), reason.c_str());
-  }
+  void Problem(issues::SourcePlace at, std::string reason) { toml_problems_.push_back({at, std::move(reason)}); }
+  bool Read(const std::string& path, std::uint64_t limit, std::string& bytes, std::string& error);
   bool Make(const issues::IssueFile& file, MadeFile& made);
+  bool MakeArticle(const issues::IssueFile& file, const std::string& path, MadeFile& made);
+  void CheckPlaces(const std::vector<MadeFile>& files);
+  std::string PlaceInOut(const std::string& target, std::string& problem) const;
   bool WriteAll(const std::vector<MadeFile>& files, const issues::IssueContents& contents);
   bool PlaceFor(const std::string& target, std::string& path, std::string& error);
+  int Report();
 
   std::string src_, out_, root_, toml_;
+  bool replace_ = false;
   std::string real_root_;
-  int problems_ = 0;
+  std::vector<issues::SourceProblem> toml_problems_;
+  struct Text {
+    std::string source;  // as issue.toml names it
+    EncodedArticle article;
+  };
+  std::vector<Text> texts_;          // each text once, in the order they were read
+  int toml_replaced_ = 0;
+  std::set<FileIdentity> read_;      // every file the build read
 };
+
+bool Build::Read(const std::string& path, std::uint64_t limit, std::string& bytes, std::string& error) {
+  if (!ReadInput(path, limit, bytes, error)) return false;
+  if (const auto id = IdentityOf(path)) read_.insert(*id);
+  return true;
+}
+
+bool Build::MakeArticle(const issues::IssueFile& file, const std::string& path, MadeFile& made) {
+  // A text two entries share (an article and an article with a picture) is read, and its
+  // problems said, once.
+  auto it = std::find_if(texts_.begin(), texts_.end(), [&](const Text& t) { return t.source == file.source; });
+  if (it == texts_.end()) {
+    std::string text, error;
+    if (!Read(path, kMaxSourceFile, text, error)) {
+      Problem(file.at, "source '" + file.source + "': " + error);
+      return false;
+    }
+    texts_.push_back({file.source, EncodeArticleText(text, replace_, issues::kReplaceHint)});
+    it = texts_.end() - 1;
+  }
+  if (it->article.problems.count() != 0) return false;
+  made.bytes = it->article.article;
+  return true;
+}
 
 bool Build::Make(const issues::IssueFile& file, MadeFile& made) {
   made.target = file.target;
+  made.at_target = file.at_target;
   const std::string shown_target = cwi2::ToUtf8(file.target);
+  std::string error;
   if (file.source.empty()) {
     if (!FindDosFile(out_, file.target).empty()) {
       made.keep = true;
@@ -167,16 +232,14 @@ bool Build::Make(const issues::IssueFile& file, MadeFile& made) {
     }
     const std::string in_src = FindDosFile(src_, file.target);
     if (in_src.empty()) {
-      Problem(file.line, "'" + shown_target + "' has no source, and neither " + out_ + " nor " + src_ +
-                             " holds it" +
-                             (file.entry_index != 0 && (shown_target == "GFX\\GFX6.PCX" || shown_target == "GFX\\GFX7.PCX")
-                                  ? " (a picture series shows it after its own picture; give it a [[file]] row)"
-                                  : ""));
+      Problem(file.at, "'" + shown_target + "' has no source, and neither " + out_ + " nor " + src_ + " holds it" +
+                           (file.entry_index != 0 && (shown_target == "GFX\\GFX6.PCX" || shown_target == "GFX\\GFX7.PCX")
+                                ? " (a picture series shows it after its own picture; give it a [[file]] row)"
+                                : ""));
       return false;
     }
-    std::string error;
-    if (!ReadInput(in_src, kMaxSourceFile, made.bytes, error)) {
-      Problem(file.line, in_src + ": " + error);
+    if (!Read(in_src, kMaxSourceFile, made.bytes, error)) {
+      Problem(file.at, in_src + ": " + error);
       return false;
     }
     return true;
@@ -184,35 +247,23 @@ bool Build::Make(const issues::IssueFile& file, MadeFile& made) {
   const std::string path = src_ + "/" + file.source;
   const std::string real = RealPath(path);
   if (real.empty()) {
-    Problem(file.line, "source '" + file.source + "': " + std::strerror(errno));
+    Problem(file.at, "source '" + file.source + "': " + std::strerror(errno));
     return false;
   }
   if (real.rfind(real_root_ + "/", 0) != 0) {
-    Problem(file.line, "source '" + file.source + "' lies outside " + root_ +
-                           (root_ == src_ ? " (the source folder; --root=DIR names a wider one)" : ""));
+    Problem(file.at, "source '" + file.source + "' lies outside " + root_ +
+                         (root_ == src_ ? " (the source folder; --root=DIR names a wider one)" : ""));
     return false;
   }
-  std::string error;
+  if (const auto id = IdentityOf(real)) read_.insert(*id);
   switch (file.made_as) {
-    case issues::MadeAs::Article: {
-      std::string text;
-      if (!ReadInput(path, kMaxSourceFile, text, error)) {
-        Problem(file.line, "source '" + file.source + "': " + error);
-        return false;
-      }
-      EncodedArticle article = EncodeArticleText(text, path, false);
-      if (article.problems > 0) {
-        problems_ += article.problems;
-        return false;
-      }
-      made.bytes = std::move(article.article);
-      return true;
-    }
+    case issues::MadeAs::Article:
+      return MakeArticle(file, path, made);
     case issues::MadeAs::Picture: {
       std::vector<std::uint8_t> pcx;
       const bool intro = issues::SameNameAnyCase(file.target, "ZELMORI.PCX");
       if (!PngToPcx(path, Fit::Contain, pcx, error, intro)) {
-        Problem(file.line, "source '" + file.source + "': " + error);
+        Problem(file.at, "source '" + file.source + "': " + error);
         return false;
       }
       made.bytes.assign(pcx.begin(), pcx.end());
@@ -221,20 +272,64 @@ bool Build::Make(const issues::IssueFile& file, MadeFile& made) {
     case issues::MadeAs::AttachedPicture: {
       std::vector<std::uint8_t> bitmap;
       if (!PngToAttachedPicture(path, bitmap, error)) {
-        Problem(file.line, "picture_source '" + file.source + "': " + error);
+        Problem(file.at, "picture_source '" + file.source + "': " + error);
         return false;
       }
       made.bytes.assign(bitmap.begin(), bitmap.end());
       return true;
     }
     case issues::MadeAs::Copy:
-      if (!ReadInput(path, kMaxSourceFile, made.bytes, error)) {
-        Problem(file.line, "source '" + file.source + "': " + error);
+      if (!Read(path, kMaxSourceFile, made.bytes, error)) {
+        Problem(file.at, "source '" + file.source + "': " + error);
         return false;
       }
       return true;
   }
   return false;
+}
+
+// Where a target would be written in OUT as it is now, found as PlaceFor finds it but
+// making nothing; "" with `problem` when it cannot be written there.
+std::string Build::PlaceInOut(const std::string& target, std::string& problem) const {
+  std::string path = out_;
+  const std::vector<std::string> parts = DosParts(target);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string name = cwi2::ToUtf8(parts[i]);
+    const std::string found = issues::FindEntryAnyCase(path, name);
+    if (found.empty()) return path + "/" + name;  // made new: it replaces nothing
+    path += "/" + found;
+    if (i + 1 < parts.size() && !IsRealDirectory(path)) {
+      problem = path + " is not a folder (a file or a link stands there)";
+      return {};
+    }
+  }
+  if (IsRealDirectory(path)) {
+    problem = path + " is a folder";
+    return {};
+  }
+  return path;
+}
+
+// Every place the build writes, checked before it writes anything: a folder where a file
+// goes (or the other way round) and a source that the file would replace are problems.
+void Build::CheckPlaces(const std::vector<MadeFile>& files) {
+  struct stat st {};
+  if (lstat(out_.c_str(), &st) != 0) return;  // OUT is made new: nothing in it to replace
+  const auto check = [&](const std::string& target, issues::SourcePlace at) {
+    std::string problem;
+    const std::string path = PlaceInOut(target, problem);
+    const std::string shown = "'" + cwi2::ToUtf8(target) + "'";
+    if (path.empty()) {
+      Problem(at, shown + " cannot be written: " + problem);
+      return;
+    }
+    const auto id = IdentityOf(path);
+    if (id && read_.count(*id) != 0)
+      Problem(at, shown + " would be written over " + path + ", which the build reads (a source or issue.toml)");
+  };
+  for (const MadeFile& f : files)
+    if (!f.keep) check(f.target, f.at_target);
+  check(std::string(issues::kContentsFileName), {});
 }
 
 // The host path a DOS name is written to inside OUT: folders found in any case or made
@@ -285,8 +380,28 @@ bool Build::WriteAll(const std::vector<MadeFile>& files, const issues::IssueCont
     Fail(toc_path, error);
     return false;
   }
-  Say(out_, std::to_string(written) + " files and the table of contents written");
+  Say(out_, Counted(static_cast<std::size_t>(written), "file", "files") + " and the table of contents written");
   return true;
+}
+
+// Every problem of the run, issue.toml's first (in the order of their places), then each
+// text's; the count; the exit code.
+int Build::Report() {
+  std::stable_sort(toml_problems_.begin(), toml_problems_.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.at.line, a.at.column) < std::pair(b.at.line, b.at.column);
+  });
+  FileProblems toml;
+  for (const issues::SourceProblem& p : toml_problems_)
+    toml.Add(KindOf(p.reason), static_cast<std::size_t>(p.at.line), static_cast<std::size_t>(p.at.column), p.reason);
+  SayProblems(toml_, toml);
+  std::size_t count = toml.count();
+  for (const Text& t : texts_) {
+    SayProblems(src_ + "/" + t.source, t.article.problems);
+    count += t.article.problems.count();
+  }
+  if (count == 0) return kExitOk;
+  Say(src_, Counted(count, "problem", "problems") + "; nothing written");
+  return kExitFailed;
 }
 
 int Build::Run() {
@@ -297,21 +412,36 @@ int Build::Run() {
   if (RealPath(src_).rfind(real_root_, 0) != 0) return Fail(src_, "lies outside " + root_);
   struct stat st {};
   if (lstat(out_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return Fail(out_, "not a folder");
+  if (IsRealDirectory(out_) && IdentityOf(out_) == IdentityOf(src_))
+    return Fail(out_, "is the source folder itself; the issue directory is made in a folder of its own");
   std::string text, error;
-  if (!ReadInput(toml_, kMaxSourceToml, text, error)) return Fail(toml_, error);
-  const issues::SourceResult source = issues::ReadIssueSource(text);
-  for (const issues::SourceProblem& p : source.problems) Problem(p.line, p.reason);
-  std::vector<MadeFile> files;
-  if (source.source) {
-    for (const issues::IssueFile& f : source.source->files) {
-      MadeFile made;
-      if (Make(f, made)) files.push_back(std::move(made));
-    }
-  }
-  if (problems_ > 0) {
-    Say(src_, std::to_string(problems_) + (problems_ == 1 ? " problem" : " problems") + "; nothing written");
+  if (!Read(toml_, issues::kMaxSourceBytes, text, error)) return Fail(toml_, error);
+  const issues::SourceResult source = issues::ReadIssueSource(text, replace_);
+  if (source.unread) {
+    SayProblems(toml_, [&] {
+      FileProblems one;
+      const issues::SourceProblem& p = source.problems.front();
+      one.Add("", static_cast<std::size_t>(p.at.line), static_cast<std::size_t>(p.at.column), p.reason);
+      return one;
+    }());
     return kExitFailed;
   }
+  replace_ = source.replace;
+  toml_replaced_ = source.replaced;
+  toml_problems_ = source.problems;
+  std::vector<MadeFile> files;
+  for (const issues::IssueFile& f : source.files) {
+    MadeFile made;
+    if (Make(f, made)) files.push_back(std::move(made));
+  }
+  CheckPlaces(files);
+  if (toml_replaced_ > 0)
+    Say(toml_, Counted(static_cast<std::size_t>(toml_replaced_), "character", "characters") + " replaced by their CWI-2 forms");
+  for (const Text& t : texts_)
+    if (t.article.replaced > 0)
+      Say(src_ + "/" + t.source,
+          Counted(static_cast<std::size_t>(t.article.replaced), "character", "characters") + " replaced by their CWI-2 forms");
+  if (Report() != kExitOk || !source.contents) return kExitFailed;
   // The intro's files are no entry's; an issue may do without its intro, but check asks for them.
   for (const char* intro : {"ZELMORI.PCX", "ZELMORI.MOD"}) {
     const bool made = std::any_of(files.begin(), files.end(),
@@ -319,7 +449,7 @@ int Build::Run() {
     if (!made && FindDosFile(out_, intro).empty())
       Say(toml_, std::string("warning: no ") + intro + " for kelvarondis-intro (a [[file]] row gives it); check will miss it");
   }
-  return WriteAll(files, source.source->contents) ? kExitOk : kExitFailed;
+  return WriteAll(files, *source.contents) ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -328,10 +458,11 @@ int VerbBuild(const Args& arguments) {
   Arguments args = SplitArguments(arguments);
   std::string root;
   const bool has_root = args.TakeValue("--root", root);
+  const bool replace = args.TakeFlag("--replace");
   if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
   if (args.operands.size() != 2) return UsageError("the source folder SRC and the issue directory OUT are needed");
   const std::string src = args.operands[0];
-  return Build(src, args.operands[1], has_root ? root : src).Run();
+  return Build(src, args.operands[1], has_root ? root : src, replace).Run();
 }
 
 }  // namespace tool

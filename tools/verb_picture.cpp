@@ -39,6 +39,26 @@ constexpr int kAspectScaleY = 6;
 constexpr png_uint_32 kMaxPngSide = 8192;
 constexpr std::uint64_t kMaxPngFileBytes = 256u << 20;
 
+// A PNG says how its values are encoded in a gAMA or sRGB chunk. Without one, libpng takes
+// 16-bit values as linear light, which washes their colours out; image viewers, and the
+// editors that wrote the file, take untagged values as sRGB whatever their depth. So an
+// untagged 16-bit picture gets the sRGB chunk (perceptual intent) after its header, before
+// libpng reads it.
+void TagUntaggedAsSrgb(std::string& png) {
+  constexpr std::size_t kSignature = 8, kIhdrEnd = kSignature + 8 + 13 + 4, kBitDepth = kSignature + 8 + 8;
+  if (png.size() < kIhdrEnd || png.compare(kSignature + 4, 4, "IHDR") != 0 || png[kBitDepth] != 16) return;
+  for (std::size_t at = kSignature; at + 8 <= png.size();) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at + i])); };
+    const std::uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    const std::string_view type = std::string_view(png).substr(at + 4, 4);
+    if (type == "gAMA" || type == "sRGB" || type == "iCCP") return;
+    if (type == "IDAT" || type == "IEND" || length > png.size() - at - 8) break;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  static constexpr char kSrgbChunk[] = "\x00\x00\x00\x01sRGB\x00\xAE\xCE\x1C\xE9";  // CRC-32 of "sRGB\0"
+  png.insert(kIhdrEnd, kSrgbChunk, sizeof kSrgbChunk - 1);
+}
+
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb, std::string& error) {
   std::string bytes;
   if (!ReadInput(path, kMaxPngFileBytes, bytes, error)) return false;
@@ -46,6 +66,7 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::
     error = IsPcxHeader(bytes) ? "this is a PCX picture, not a PNG" : "not a PNG picture";
     return false;
   }
+  TagUntaggedAsSrgb(bytes);
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

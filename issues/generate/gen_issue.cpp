@@ -115,9 +115,9 @@ int main(int argc, char** argv) {
   }
   const issues::SourceResult result = issues::ReadIssueSource(text);
   for (const issues::SourceProblem& p : result.problems)
-    std::fprintf(stderr, "%s:%d: error: %s\n", from.c_str(), p.line, p.reason.c_str());
-  if (!result.source) return 1;
-  const issues::IssueContents& contents = result.source->contents;
+    std::fprintf(stderr, "%s:%d:%d: error: %s\n", from.c_str(), p.at.line, p.at.column, p.reason.c_str());
+  if (!result.contents) return 1;
+  const issues::IssueContents& contents = *result.contents;
   if (!WriteIfChanged(argv[3], Header(contents, argv[2], (std::filesystem::path(from).parent_path().filename() / "issue.toml").string()))) {
     std::fprintf(stderr, "kv_gen_issue: %s: cannot write\n", argv[3]);
     return 1;

@@ -53,9 +53,9 @@ source = "pictures/nyar.png"
 
 TEST(IssueSource, ASmallIssueReadWhole) {
   const issues::SourceResult r = issues::ReadIssueSource(kSmall);
-  for (const auto& p : r.problems) ADD_FAILURE() << p.line << ": " << p.reason;
-  ASSERT_TRUE(r.source);
-  const issues::IssueContents& c = r.source->contents;
+  for (const auto& p : r.problems) ADD_FAILURE() << p.at.line << ": " << p.reason;
+  ASSERT_TRUE(r.contents);
+  const issues::IssueContents& c = *r.contents;
   EXPECT_EQ(c.name, "Kelvarondis X.");
   EXPECT_EQ(c.settings_file, "RODO10.CFG");
   EXPECT_TRUE(c.has_pictures);
@@ -71,7 +71,7 @@ TEST(IssueSource, ASmallIssueReadWhole) {
   EXPECT_EQ(c.entries[3], (issues::ContentsEntry{100, 2, 1, "Kil\x82p\x82s", ""}));
 
   std::vector<std::string> made;
-  for (const issues::IssueFile& f : r.source->files) made.push_back(f.target + " <- " + f.source);
+  for (const issues::IssueFile& f : r.files) made.push_back(f.target + " <- " + f.source);
   EXPECT_EQ(made, (std::vector<std::string>{"DAT\\BEVEZ.DAT <- texts/bevez.txt", "GFX\\GFX5.PCX <- pictures/tavasz.png",
                                             "GFX\\GFX6.PCX <- pictures/nyar.png", "GFX\\GFX7.PCX <- ",
                                             "GFX\\GFX1.PCX <- title.png"}));
@@ -95,12 +95,12 @@ TEST_P(BrokenSource, NamesTheLineAndTheReason) {
   ASSERT_NE(at, std::string::npos) << GetParam().from;
   text.replace(at, std::string(GetParam().from).size(), GetParam().to);
   const issues::SourceResult r = issues::ReadIssueSource(text);
-  EXPECT_FALSE(r.source);
+  EXPECT_FALSE(r.contents);
   bool found = false;
   std::string all;
   for (const auto& p : r.problems) {
-    all += std::to_string(p.line) + ": " + p.reason + "\n";
-    if (p.line == GetParam().line && p.reason.find(GetParam().reason) != std::string::npos) found = true;
+    all += std::to_string(p.at.line) + ": " + p.reason + "\n";
+    if (p.at.line == GetParam().line && p.reason.find(GetParam().reason) != std::string::npos) found = true;
   }
   EXPECT_TRUE(found) << all;
 }
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Broken{"Syntax", "menu = 3\n", "menu = = 3\n", 33, ""},
         Broken{"LongTitle", "title = \"Kilépés\"", "title = \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"", 22, "61 characters"},
-        Broken{"NotCwi2", "title = \"Kilépés\"", "title = \"Kilépés ☃\"", 22, "not in the CWI-2 code page"},
+        Broken{"NotCwi2", "title = \"Kilépés\"", "title = \"Kilépés ☃\"", 22, "title: U+2603 \xE2\x80\x98☃\xE2\x80\x99 is not a CWI-2 character"},
         Broken{"TwiceIndex", "index = 3\n", "index = 1\n", 24, "index 1 is used twice (first on line 10)"},
         Broken{"IndexRange", "index = 3\n", "index = 101\n", 25, "index is 101"},
         Broken{"MenuRange", "menu = 3\n", "menu = 0\n", 33, "menu is 0"},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"UnknownField", "menu = 3\n", "menu = 3\ncolour = 4\n", 34, "[[entry]] has no field 'colour'"},
         Broken{"ExitTarget", "kind = \"exit\"\n", "kind = \"exit\"\ntarget = \"x\"\n", 22, "has no target"},
         Broken{"NoTarget", "target = \"3\"\n", "", 24, "needs a target"},
-        Broken{"ArticleSource", "source = \"texts/bevez.txt\"", "source = \"texts/bevez.doc\"", 10, "UTF-8 text (.txt)"},
+        Broken{"ArticleSource", "source = \"texts/bevez.txt\"", "source = \"texts/bevez.doc\"", 16, "UTF-8 text (.txt)"},
         Broken{"ParentMenu", "{ 17 = 9 }", "{ 300 = 9 }", 8, "'300' is not a menu number"},
         Broken{"Scroller", "parents = { 17 = 9 }", "scroller = [\"a\", \"b\", \"c\", \"d\"]", 8,
                "scroller text 1 has 1 characters; it must have exactly 230"},
@@ -141,7 +141,7 @@ TEST(IssueSource, TwentyOneEntriesInAMenu) {
     text += "[[entry]]\nindex = " + std::to_string(i) + "\nmenu = 1\nkind = \"exit\"\ntitle = \"x\"\n";
   const issues::SourceResult r = issues::ReadIssueSource(text);
   ASSERT_EQ(r.problems.size(), 1u);
-  EXPECT_EQ(r.problems[0].line, 5 + 20 * 5);
+  EXPECT_EQ(r.problems[0].at.line, 5 + 20 * 5);
   EXPECT_NE(r.problems[0].reason.find("more than 20 entries"), std::string::npos);
 }
 

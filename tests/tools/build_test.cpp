@@ -111,13 +111,28 @@ struct Broken {
   const char* file;    // in the source folder
   const char* from;    // replaced ...
   const char* to;      // ... by this
-  const char* anchor;  // the error names the line of this text (in issue.toml), "" for none
+  const char* anchor;  // the error is at this text in issue.toml (after the change) ...
+  int offset;          // ... this many characters into it; "" for an error of another file
   const char* error;   // a part of the message
 };
 
 void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
 
 class BrokenSourceFolder : public testing::TestWithParam<Broken> {};
+
+// "LINE:COLUMN" of the character `offset` after the start of `anchor` in `text`.
+std::string PlaceOf(const std::string& text, const std::string& anchor, int offset) {
+  const std::size_t at = text.find(anchor);
+  if (at == std::string::npos) return "(no " + anchor + ")";
+  const std::size_t to = at + static_cast<std::size_t>(offset);
+  const std::size_t line_start = text.rfind('\n', to == 0 ? 0 : to - 1);
+  const std::size_t from = line_start == std::string::npos || to == 0 ? 0 : line_start + 1;
+  std::size_t column = 1;
+  for (std::size_t i = from; i < to; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+  return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(to), '\n')) + ":" +
+         std::to_string(column);
+}
 
 TEST_P(BrokenSourceFolder, GivesItsErrorAndWritesNothing) {
   const Broken& b = GetParam();
@@ -129,14 +144,9 @@ TEST_P(BrokenSourceFolder, GivesItsErrorAndWritesNothing) {
   text.replace(at, std::string(b.from).size(), b.to);
   kvtest::WriteFile(path, text);
   kvtest::WriteFile(src + "/../outside.txt", "Egy sor.\n");  // a text beside the folder, not in it
-  std::string expected = b.error;
-  if (b.anchor[0] != '\0') {
-    const std::string toml = kvtest::ReadFile(src + "/issue.toml");
-    const std::size_t a = toml.find(b.anchor);
-    ASSERT_NE(a, std::string::npos) << b.anchor;
-    const auto line = 1 + std::count(toml.begin(), toml.begin() + static_cast<std::ptrdiff_t>(a), '\n');
-    expected = src + "/issue.toml:" + std::to_string(line) + ": error: " + b.error;
-  }
+  std::string expected = src + b.error;
+  if (b.anchor[0] != '\0')
+    expected = src + "/issue.toml:" + PlaceOf(kvtest::ReadFile(src + "/issue.toml"), b.anchor, b.offset) + ": error: " + b.error;
   // Into a new directory, and into one that exists: neither gets anything.
   const std::string fresh = kvtest::ScratchDir(std::string("build-broken-out-") + b.name) + "/issue";
   const std::string old = tooltest::CopySampleIssue("issue-viii", std::string("build-broken-old-") + b.name);
@@ -156,27 +166,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Broken{"LongTitle", "issue.toml", "title = \"Beköszöntő\"",
                "title = \"Beköszöntő, avagy egy nagyon hosszú cím, amely már nem fér el a menüben\"",
-               "title = \"Beköszöntő, avagy", "title has 71 characters; at most 60 fit"},
-        Broken{"TwiceIndex", "issue.toml", "index = 3\n", "index = 1\n", "[[entry]]\nindex = 1\nmenu = 1\nkind = \"picture\"",
+               "\"Beköszöntő, avagy", 0, "title has 71 characters; at most 60 fit"},
+        Broken{"TwiceIndex", "issue.toml", "index = 3\n", "index = 1\n", "[[entry]]\nindex = 1\nmenu = 1\nkind = \"picture\"", 0,
                "index 1 is used twice"},
-        Broken{"NotDecimal", "issue.toml", "target = \"2\"", "target = \"2x\"", "target = \"2x\"",
+        Broken{"NotDecimal", "issue.toml", "target = \"2\"", "target = \"2x\"", "\"2x\"", 0,
                "the target of a submenu entry must be a decimal number, not '2x'"},
-        Broken{"EmptyMenu", "issue.toml", "target = \"2\"", "target = \"3\"", "target = \"3\"",
+        Broken{"EmptyMenu", "issue.toml", "target = \"2\"", "target = \"3\"", "\"3\"", 0,
                "the submenu entry leads to menu 3, which has no entries"},
-        Broken{"Shares", "issue.toml", "percent = 100", "percent = 90", "title_pictures = [",
+        Broken{"Shares", "issue.toml", "percent = 100", "percent = 90", "[\n  { file = 'GFX", 0,
                "the title pictures' percents add up to 90, not 100"},
         Broken{"SeriesWithoutFollowers", "issue.toml", "kind = \"picture\"", "kind = \"picture-series\"",
-               "[[entry]]\nindex = 3", "'GFX\\GFX6.PCX' has no source"},
+               "'GFX\\ALKONY.PCX'", 0, "'GFX\\GFX6.PCX' has no source"},
         Broken{"MissingSource", "issue.toml", "source = \"texts/vers.txt\"", "source = \"texts/nincs.txt\"",
-               "[[entry]]\nindex = 12", "source 'texts/nincs.txt': No such file or directory"},
+               "\"texts/nincs.txt\"", 0, "source 'texts/nincs.txt': No such file or directory"},
         Broken{"SourceOutside", "issue.toml", "source = \"texts/vers.txt\"", "source = \"../outside.txt\"",
-               "[[entry]]\nindex = 12", "source '../outside.txt' lies outside"},
-        Broken{"Syntax", "issue.toml", "menu = 2\n", "menu = = 2\n", "menu = = 2", ""},
-        Broken{"TextCharacter", "texts/vers.txt", "Fehér a táj", "Fehér ☃ táj", "",
-               "texts/vers.txt: line 3, column 27: "},
-        Broken{"LongTextLine", "texts/fogado.txt", "Az utolsó fogadó", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "",
-               "texts/fogado.txt: line 1: the line has"},
-        Broken{"NotAPicture", "pictures/alkony.png", "\x89PNG", "GIF8", "[[entry]]\nindex = 3",
+               "\"../outside.txt\"", 0, "source '../outside.txt' lies outside"},
+        Broken{"Syntax", "issue.toml", "menu = 2\n", "menu = = 2\n", "menu = = 2", 7, ""},
+        Broken{"TextCharacter", "texts/vers.txt", "Fehér a táj", "Fehér ☃ táj", "", 0,
+               "/texts/vers.txt:3:27: error: U+2603 \xE2\x80\x98☃\xE2\x80\x99 is not a CWI-2 character\n"},
+        Broken{"LongTextLine", "texts/fogado.txt", "Az utolsó fogadó", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "", 0,
+               "/texts/fogado.txt:1: error: the line has"},
+        Broken{"NotAPicture", "pictures/alkony.png", "\x89PNG", "GIF8", "\"pictures/alkony.png\"", 0,
                "source 'pictures/alkony.png': "}),
     [](const auto& info) { return std::string(info.param.name); });
 
