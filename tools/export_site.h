@@ -1,19 +1,39 @@
-// The archive site of one issue: what `kelvarondis-tool export DIR OUT` writes, as a
-// function another verb can call for each issue it publishes.
+// The archive site of one issue, as `export` writes it, for the verbs that publish more
+// than one issue (`library`): the same pages, the same report, and what the caller needs
+// to list and search the issue beside others.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/site_search.h"
 
 namespace tool {
 
-struct ExportOptions {
-  std::string issue;  // "", "ix" or "viii": as --issue
+struct ExportedIssue {
+  std::string name;                      // the issue's name, UTF-8
+  std::vector<SearchDocument> documents; // what the issue's search finds, hrefs relative to OUT
+  int articles = 0;                      // article pages
+  int pictures = 0;                      // picture files shown by the picture entries
+  std::string cover;                     // the first title picture's PNG, else the first picture's ("" for none)
+  int errors = 0, warnings = 0;          // as check counts them
 };
 
-// Checks the issue in `dir` as check does, reports what it finds on standard output and
-// writes its site into `out` (made when missing): the first line says which issue it took,
-// the last what came of it. Returns the verb's exit code: 0, 1 (errors found, or a file
-// that could not be written) or 2 (an --issue that is no issue).
-int ExportIssue(const std::string& dir, const std::string& out, const ExportOptions& options);
+// export DIR OUT: the site of the issue in DIR written into OUT (made when missing), its
+// problems reported as check reports them, the first line saying which issue it took and
+// the last what came of it; the exit code export returns (0, 1, or 2 for an --issue that
+// is no issue). `issue_option` is
+// --issue's value ("" when not given). `result`, when given, gets what was published.
+int ExportIssue(const std::string& dir, const std::string& out, const std::string& issue_option,
+                ExportedIssue* result);
+
+// Text for a page, escaped as export escapes it (for an element's text or an attribute):
+// page_template.h's HtmlText.
+std::string HtmlEscape(std::string_view text);
+
+// A folder of a site: made when missing; a link or a file in its place is replaced by a new
+// folder, so nothing is written through it. False with `error`.
+bool MakeSiteFolder(const std::string& path, std::string& error);
 
 }  // namespace tool

@@ -120,28 +120,6 @@ void WriteSiteFile(Site& site, const std::string& name, std::string_view bytes) 
   }
 }
 
-// A folder of the site: made when missing; a link or a file in its place is replaced by
-// a new folder, so nothing is written through it.
-bool MakeSiteFolder(const std::string& path, std::string& error) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    if (S_ISLNK(st.st_mode) && ::unlink(path.c_str()) != 0) {
-      error = std::string("cannot replace the link: ") + std::strerror(errno);
-      return false;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      error = "not a directory";
-      return false;
-    }
-  }
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = std::string("cannot make the directory: ") + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
 // A file name for the site from a DOS name: its last part without the extension, in
 // small letters, anything but letters and digits as "_", made unique.
 std::string SiteName(Site& site, std::string_view dos_name) {
@@ -734,11 +712,36 @@ void AppendMenus(const Site& site, const std::vector<EntryPage>& pages, std::str
 
 }  // namespace
 
-int ExportIssue(const std::string& dir, const std::string& out_dir, const ExportOptions& options) {
+// A folder of a site: made when missing; a link or a file in its place is replaced by
+// a new folder, so nothing is written through it.
+bool MakeSiteFolder(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    if (S_ISLNK(st.st_mode) && ::unlink(path.c_str()) != 0) {
+      error = std::string("cannot replace the link: ") + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      error = "not a directory";
+      return false;
+    }
+  }
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = std::string("cannot make the directory: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string HtmlEscape(std::string_view text) { return HtmlText(text); }
+
+int ExportIssue(const std::string& dir, const std::string& out_dir, const std::string& issue_option,
+                ExportedIssue* result) {
   if (!IsDirectory(dir)) return Fail(dir, "not a directory");
   IssueChoice choice;
   std::string error;
-  if (!ChooseIssue(dir, options.issue, choice, error)) return UsageError(error);
+  if (!ChooseIssue(dir, issue_option, choice, error)) return UsageError(error);
   {
     struct stat a {}, b {};
     if (::stat(out_dir.c_str(), &a) == 0 && ::stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
@@ -783,6 +786,7 @@ int ExportIssue(const std::string& dir, const std::string& out_dir, const Export
     else
       ExportPictureEntry(site, pictures_done, pages, i);
   }
+  const std::size_t entry_pictures = pictures_done.size();
 
   std::string menus;
   AppendMenus(site, pages, menus);
@@ -834,16 +838,29 @@ int ExportIssue(const std::string& dir, const std::string& out_dir, const Export
   else
     std::printf("%s: %s: exported to %s (%d warnings)\n", Printable(dir).c_str(), name.c_str(), Printable(out).c_str(),
                 report.warnings);
+  if (result != nullptr) {
+    result->name = site.issue_name;
+    result->documents = site.search;
+    for (const EntryPage& p : pages) result->articles += p.file.compare(0, 9, "articles/") == 0 ? 1 : 0;
+    result->pictures = static_cast<int>(entry_pictures);
+    // The cover: the first title picture shown, else the first picture of the entries.
+    if (site.catalog->has_pictures)
+      for (const issues::TitlePictureRow& picture : site.catalog->title_pictures)
+        if (result->cover.empty()) result->cover = PicturePng(site, pictures_done, std::string(picture.file));
+    for (std::size_t i = 0; i < entry_pictures && result->cover.empty(); ++i) result->cover = pictures_done[i].png;
+    result->errors = report.errors;
+    result->warnings = report.warnings;
+  }
   return report.errors > 0 || site.write_failed ? kExitFailed : kExitOk;
 }
 
 int VerbExport(const Args& arguments) {
   Arguments args = SplitArguments(arguments);
-  ExportOptions options;
-  args.TakeValue("--issue", options.issue);
+  std::string issue_option;
+  args.TakeValue("--issue", issue_option);
   if (!args.Leftover().empty()) return UsageError("unknown option " + args.Leftover());
   if (args.operands.size() != 2) return UsageError("the issue directory DIR and the site's directory OUT are needed");
-  return ExportIssue(args.operands[0], args.operands[1], options);
+  return ExportIssue(args.operands[0], args.operands[1], issue_option, nullptr);
 }
 
 }  // namespace tool
