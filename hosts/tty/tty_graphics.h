@@ -2,10 +2,14 @@
 // renderer's picture turned into Unicode half blocks, at 4:3 as large as the terminal
 // allows. Each cell is an upper half block in the colour of the top half of its patch of
 // the picture on the colour of the bottom half, each the average of its pixels; fast
-// enough for a picture that changes every frame (the intro's scroller).
+// enough for a picture that changes every frame (the intro's scroller). A terminal of 16
+// colours gets each half the nearest of them as the eye sees it (in the OKLab space),
+// the error spread to the halves not yet drawn (Floyd-Steinberg), so that its mixtures
+// show the colours in between.
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "hosts/render/render.h"
@@ -14,16 +18,25 @@
 
 namespace ttyhost {
 
-// The largest 4:3 area of a terminal of `cols` x `rows`, centred, taking a cell to be
-// twice as high as wide (a half block is then a square pixel).
-ScreenArea PlaceGraphics(int cols, int rows);
+// The largest area of a terminal of `cols` x `rows` that shows 4:3 with cells of
+// `cell_width` x `cell_height` pixels, centred (cells twice as high as wide, 10x20, make
+// a half block a square pixel; xterm's 6x13 do not).
+ScreenArea PlaceGraphics(int cols, int rows, int cell_width, int cell_height);
 
 // A half-block painter; keeps the pixel spans of each half cell between frames of the
 // same sizes.
+// Two of the 16 text colours mixed: `second` in `share` of 16 places of a pattern.
+struct Mixture {
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+  std::uint8_t share = 0;  // 0-16
+};
+
 class HalfBlockPainter {
  public:
-  // Draws `image` over `area` of `grid`, cells outside it left as they are.
-  void Paint(const render::Image& image, const ScreenArea& area, CellGrid& grid);
+  // Draws `image` over `area` of `grid`, cells outside it left as they are; in
+  // ColourDepth::Ansi16 every colour is one of the 16 text colours.
+  void Paint(const render::Image& image, const ScreenArea& area, ColourDepth depth, CellGrid& grid);
 
  private:
   struct Span {
@@ -34,6 +47,8 @@ class HalfBlockPainter {
   std::vector<Span> columns_;  // pixel columns of each cell column
   std::vector<Span> rows_;     // pixel rows of each half-cell row
   std::vector<std::uint32_t> halves_;  // the average colour of each half cell
+  // The best mixture of the 16 text colours for each colour met (16 colours only).
+  std::unordered_map<std::uint32_t, Mixture> mixtures_;
 };
 
 }  // namespace ttyhost

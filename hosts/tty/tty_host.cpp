@@ -463,10 +463,12 @@ class TtyHost final : public pc::Host {
       mouse_area_valid_ = true;
       if (!image_on_screen_) writer_ = WriterState{};  // clears what the text or half blocks left
     } else {
-      mouse_area_ = PlaceGraphics(cols_, rows_);
+      int cw = 0, ch = 0;
+      CellPixels(replies_, cols_, rows_, cw, ch);
+      mouse_area_ = PlaceGraphics(cols_, rows_, cw, ch);
       mouse_area_valid_ = true;
       render::RenderScreen(m, last_frame_, image_);
-      painter_.Paint(image_, mouse_area_, grid_);
+      painter_.Paint(image_, mouse_area_, depth_, grid_);
     }
     std::string out;
     WriteFrame(grid_, cursor, depth_, writer_, out);

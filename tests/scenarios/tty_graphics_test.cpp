@@ -12,7 +12,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/tty/tty_graphics.h"
+#include "hosts/tty/tty_screen.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/pty_program.h"
 
@@ -430,6 +437,109 @@ TEST_F(TerminalGraphics, BandsCoverWholeCellRowsOfNineteenPixels) {
       EXPECT_TRUE(end % kTallCell == 0 || end == picture_end) << "a band ending at pixel " << end;
     }
     EXPECT_GT(bands, 20);
+  }
+}
+
+// The colour a terminal of 256 colours shows for an index of its cube or grey ramp.
+std::uint32_t Xterm256Rgb(int index) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    const auto v = static_cast<std::uint32_t>(8 + (index - 232) * 10);
+    return v << 16 | v << 8 | v;
+  }
+  const int i = index - 16;
+  return static_cast<std::uint32_t>(kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6]);
+}
+
+// The half cells of `area` as colours, top and bottom of each cell.
+std::vector<std::uint32_t> Halves(const ttyhost::CellGrid& grid, const ttyhost::ScreenArea& area) {
+  std::vector<std::uint32_t> out;
+  for (int half = 0; half < area.rows * 2; ++half)
+    for (int col = 0; col < area.cols; ++col) {
+      const ttyhost::Cell& cell = grid.At(area.col - 1 + col, area.row - 1 + half / 2);
+      out.push_back(half % 2 == 0 ? cell.fg : cell.bg);
+    }
+  return out;
+}
+
+// sRGB to linear light, and linear light to OKLab (Björn Ottosson's matrices).
+double LinearLight(std::uint32_t component) {
+  const double c = component / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+std::array<double, 3> OkLab(double r, double g, double b) {
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s, 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+// The mean difference, in OKLab units times 100 (about one just noticeable difference
+// each), between two pictures of half cells seen from a step back: every half the mix in
+// linear light of the 4x4 halves around it, as the eye mixes a pattern it does not resolve.
+double MeanSeenDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int cols,
+                          int first_half_row, int half_rows) {
+  const int rows = static_cast<int>(a.size()) / cols;
+  auto seen = [&](const std::vector<std::uint32_t>& p, int x, int y) {
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    for (int dy = -2; dy <= 1; ++dy)
+      for (int dx = -2; dx <= 1; ++dx) {
+        const int xx = std::clamp(x + dx, 0, cols - 1), yy = std::clamp(y + dy, 0, rows - 1);
+        const std::uint32_t c = p[static_cast<std::size_t>(yy * cols + xx)];
+        sum[0] += LinearLight(c >> 16 & 0xFF);
+        sum[1] += LinearLight(c >> 8 & 0xFF);
+        sum[2] += LinearLight(c & 0xFF);
+        ++n;
+      }
+    return OkLab(sum[0] / n, sum[1] / n, sum[2] / n);
+  };
+  double total = 0;
+  int n = 0;
+  for (int y = first_half_row; y < first_half_row + half_rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const auto p = seen(a, x, y), q = seen(b, x, y);
+      total += 100 * std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+      ++n;
+    }
+  return total / n;
+}
+
+// Half blocks in a terminal of 16 colours: each half is the nearest of the 16 as the eye
+// sees it, dithered, so that the title picture's purple and orange sky stays purple and
+// orange instead of grey and red. Measured against the 256-colour half blocks, seen from
+// a step back, it must come out far closer than the nearest colour by RGB distance alone.
+TEST_F(TerminalGraphics, SixteenColourHalfBlocksLookLikeTheTwoHundredFiftySix) {
+  render::Image image;
+  image.width = title_.width;
+  image.height = title_.height;
+  for (std::size_t i = 0; i < title_.rgb.size(); i += 3)
+    image.rgba.insert(image.rgba.end(), {title_.rgb[i], title_.rgb[i + 1], title_.rgb[i + 2], 0xFF});
+  const ttyhost::ScreenArea area = ttyhost::PlaceGraphics(kCols, kRows, kCellW, kCellH);
+  auto paint = [&](ttyhost::ColourDepth depth) {
+    ttyhost::CellGrid grid;
+    ttyhost::ResetGrid(grid, kCols, kRows);
+    ttyhost::HalfBlockPainter painter;
+    painter.Paint(image, area, depth, grid);
+    return Halves(grid, area);
+  };
+  std::vector<std::uint32_t> shown256 = paint(ttyhost::ColourDepth::Xterm256);
+  std::vector<std::uint32_t> nearest16 = shown256;
+  for (std::uint32_t& c : nearest16) c = render::kTextPalette[ttyhost::NearestBiosColour(c)];
+  for (std::uint32_t& c : shown256) c = Xterm256Rgb(ttyhost::NearestXterm256(c));
+  const std::vector<std::uint32_t> dithered16 = paint(ttyhost::ColourDepth::Ansi16);
+  for (std::uint32_t c : dithered16)
+    ASSERT_NE(std::find(std::begin(render::kTextPalette), std::end(render::kTextPalette), c),
+              std::end(render::kTextPalette));
+  // The whole picture, and its sky (the top third).
+  const int half_rows = area.rows * 2;
+  // Measured: 5.7 and 4.9 dithered, 7.9 and 7.3 by the nearest colour (a grey sky).
+  for (auto [first, rows, bound] : {std::tuple{0, half_rows, 6.5}, std::tuple{0, half_rows / 3, 6.0}}) {
+    const double dithered = MeanSeenDifference(dithered16, shown256, area.cols, first, rows);
+    const double nearest = MeanSeenDifference(nearest16, shown256, area.cols, first, rows);
+    EXPECT_LT(dithered, bound) << "half rows from " << first << ": nearest " << nearest;
+    EXPECT_LT(dithered * 1.2, nearest) << "half rows from " << first << ": dithered " << dithered;
   }
 }
 

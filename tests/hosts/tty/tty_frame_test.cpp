@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "hosts/render/render.h"
@@ -124,16 +125,23 @@ TEST(Placement, TextScreenCentred) {
 TEST(Placement, GraphicsAtFourToThree) {
   struct Case {
     int cols, rows;
+    int cell_width, cell_height;
     ScreenArea area;
   };
   const Case cases[] = {
-      {80, 25, {8, 1, 66, 25}},
-      {200, 50, {34, 1, 133, 50}},
-      {80, 60, {1, 16, 80, 30}},  // narrow and tall: full width
-      {10, 3, {2, 1, 8, 3}},
+      {80, 25, 10, 20, {8, 1, 66, 25}},
+      {200, 50, 10, 20, {34, 1, 133, 50}},
+      {80, 60, 10, 20, {1, 16, 80, 30}},  // narrow and tall: full width
+      {10, 3, 10, 20, {2, 1, 8, 3}},
+      // xterm's default font, 6x13: 69 columns of 6 and 24 rows of 13 are 414x312.
+      {80, 24, 6, 13, {6, 1, 69, 24}},
+      {80, 25, 6, 13, {5, 1, 72, 25}},
+      // Square cells: 4:3 in cells too.
+      {80, 25, 16, 16, {24, 1, 33, 25}},
+      {40, 60, 16, 16, {1, 16, 40, 30}},
   };
   for (const Case& c : cases) {
-    const ScreenArea a = PlaceGraphics(c.cols, c.rows);
+    const ScreenArea a = PlaceGraphics(c.cols, c.rows, c.cell_width, c.cell_height);
     EXPECT_EQ(a.col, c.area.col) << c.cols << "x" << c.rows;
     EXPECT_EQ(a.row, c.area.row) << c.cols << "x" << c.rows;
     EXPECT_EQ(a.cols, c.area.cols) << c.cols << "x" << c.rows;
@@ -314,7 +322,7 @@ TEST(Graphics, HalfCellsAverageTheirPixels) {
   CellGrid grid;
   ResetGrid(grid, 4, 3);
   HalfBlockPainter painter;
-  painter.Paint(image, ScreenArea{2, 2, 2, 1}, grid);
+  painter.Paint(image, ScreenArea{2, 2, 2, 1}, ColourDepth::TrueColour, grid);
   EXPECT_EQ(grid.At(1, 1), (Cell{U'▀', 0x808080, 0x0000FF, 0}));
   EXPECT_EQ(grid.At(2, 1), (Cell{U' ', 0x102030, 0x102030, 0}));  // one colour: a blank
   // Outside the area nothing is drawn.
@@ -322,6 +330,45 @@ TEST(Graphics, HalfCellsAverageTheirPixels) {
   EXPECT_EQ(grid.At(3, 1), Cell{});
   EXPECT_EQ(grid.At(1, 0), Cell{});
   EXPECT_EQ(grid.At(1, 2), Cell{});
+}
+
+// In 16 colours every half is one of the text colours: a colour that is one stays itself,
+// a grey between two greys is a pattern of those two, and each half depends only on its
+// own patch, so a change at the bottom leaves the top as it was.
+TEST(Graphics, SixteenColoursArePatternsOfTheTextColours) {
+  const ScreenArea area = PlaceGraphics(80, 25, 10, 20);
+  auto paint = [&](std::uint32_t top, std::uint32_t bottom) {
+    render::Image image;
+    image.width = 320;
+    image.height = 200;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const std::uint32_t c = y < 100 ? top : bottom;
+        image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                             static_cast<std::uint8_t>(c), 0xFF});
+      }
+    CellGrid grid;
+    ResetGrid(grid, 80, 25);
+    HalfBlockPainter painter;
+    painter.Paint(image, area, ColourDepth::Ansi16, grid);
+    return grid;
+  };
+  auto colours_in = [&](const CellGrid& grid, int first_row, int rows) {
+    std::set<std::uint32_t> seen;
+    for (int r = first_row; r < first_row + rows; ++r)
+      for (int c = area.col - 1; c < area.col - 1 + area.cols; ++c) {
+        seen.insert(grid.At(c, r).fg);
+        seen.insert(grid.At(c, r).bg);
+      }
+    return seen;
+  };
+  const CellGrid magenta = paint(render::kTextPalette[5], 0x808080);
+  EXPECT_EQ(colours_in(magenta, 0, 12), (std::set<std::uint32_t>{render::kTextPalette[5]}));
+  // 128 lies between dark grey (85) and light grey (170) in linear light too.
+  EXPECT_EQ(colours_in(magenta, 13, 12), (std::set<std::uint32_t>{render::kTextPalette[7], render::kTextPalette[8]}));
+  const CellGrid other = paint(render::kTextPalette[5], 0x00FF00);
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(other.At(c, r), magenta.At(c, r)) << c << "," << r;
 }
 
 // A whole screen: the red left half, the blue right half, a white band over black rows,
@@ -334,9 +381,9 @@ TEST(Graphics, PictureScaledIntoItsArea) {
   for (auto [cols, rows] : {std::pair{80, 25}, std::pair{160, 50}}) {
     CellGrid grid;
     ResetGrid(grid, cols, rows);
-    const ScreenArea area = PlaceGraphics(cols, rows);
+    const ScreenArea area = PlaceGraphics(cols, rows, 10, 20);
     HalfBlockPainter painter;
-    painter.Paint(image, area, grid);
+    painter.Paint(image, area, ColourDepth::TrueColour, grid);
     const int left = area.col - 1 + 2, right = area.col - 1 + area.cols - 3;
     EXPECT_EQ(grid.At(left, 3), (Cell{U' ', 0xFF0000, 0xFF0000, 0})) << cols;
     EXPECT_EQ(grid.At(right, 3), (Cell{U' ', 0x0000FF, 0x0000FF, 0})) << cols;
