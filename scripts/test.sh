@@ -11,21 +11,39 @@
 #   KV_SKIP_SANITIZE=1  skip the sanitizer pass and every pass after it
 #   KV_SKIP_MATRIX=1    skip the other build types
 #   KV_SKIP_DEB=1       skip the Debian package
-#   KV_SKIP_WEB=1       skip the web reader's tests (run only where emscripten is installed)
+#   KV_SKIP_WEB=1       skip the web reader's tests
+# A pass that is skipped or cannot run here is named again on the last lines.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+not_run=()
+not_run() { not_run+=("$1"); echo "warning: not run: $1" >&2; }
+report_not_run() {
+  [[ ${#not_run[@]} -eq 0 ]] && return
+  echo "== passes not run"
+  printf 'not run: %s\n' "${not_run[@]}"
+}
+trap report_not_run EXIT
 bash "$here/scripts/build.sh"
 build=${KV_BUILD_DIR:-$here/build}
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 </dev/null
 
-# The web reader in headless Chromium, where emscripten is installed (scripts/test-web.sh,
-# about two minutes from a clean tree; KV_SKIP_WEB=1 skips it).
-if [[ ${KV_SKIP_WEB:-0} != 1 ]] && command -v emcc >/dev/null; then
+# The web reader in headless Chromium and Firefox: scripts/test-web.sh installs the web
+# group (emscripten, firefox-esr), builds the browser build and runs every tests/web/*_test.js
+# (a few minutes from a clean tree; KV_SKIP_WEB=1 skips it).
+if [[ ${KV_SKIP_WEB:-0} == 1 ]]; then
+  not_run "the web reader's tests (KV_SKIP_WEB=1)"
+else
   bash "$here/scripts/test-web.sh"
+  for browser in chromium firefox-esr; do
+    command -v "$browser" >/dev/null || not_run "the web tests in $browser (not installed)"
+  done
 fi
 
-[[ ${KV_SKIP_SANITIZE:-0} == 1 ]] && exit 0
+if [[ ${KV_SKIP_SANITIZE:-0} == 1 ]]; then
+  not_run "the sanitizer, fuzz, Release, matrix and package passes (KV_SKIP_SANITIZE=1)"
+  exit 0
+fi
 
 # ---- the suite under the sanitizers -------------------------------------------------
 # Every report ends the process that made it with an abort, so the test (or the program
@@ -46,7 +64,7 @@ export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 leaks=1
 probe=$(ASAN_OPTIONS=detect_leaks=1 "$asan/tests/scenarios/test_leaks" --gtest_list_tests 2>&1 || true)
 if [[ $probe == *"LeakSanitizer has encountered a fatal error"* ]]; then
-  echo "warning: LeakSanitizer does not work here (no ptrace); the leak check is off" >&2
+  not_run "the leak check (LeakSanitizer needs ptrace, which this machine refuses)"
   leaks=0
 fi
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=$leaks:fast_unwind_on_malloc=0:detect_stack_use_after_return=0:log_path=$reports/asan
@@ -67,6 +85,8 @@ fi
 seconds=${KV_FUZZ_SECONDS:-20}
 if [[ $seconds != 0 ]]; then
   KV_FUZZ_SECONDS=$seconds KV_FUZZ_SEED=${KV_FUZZ_SEED:-1} bash "$here/scripts/fuzz.sh"
+else
+  not_run "the fuzz targets (KV_FUZZ_SECONDS=0)"
 fi
 
 # ---- the suite in a Release build ------------------------------------------------------
@@ -77,6 +97,7 @@ cmake --build "$release" --parallel "$(nproc)"
 (cd "$release" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 </dev/null)
 
 # ---- every build type with both compilers, built only ---------------------------------
+[[ ${KV_SKIP_MATRIX:-0} == 1 ]] && not_run "the other build types (KV_SKIP_MATRIX=1)"
 if [[ ${KV_SKIP_MATRIX:-0} != 1 ]]; then
   for compiler in gcc clang; do
     for type in Debug Release RelWithDebInfo MinSizeRel; do
@@ -97,6 +118,8 @@ if [[ ${KV_SKIP_DEB:-0} != 1 ]]; then
   if dpkg-query -W -f='${Status}\n' debhelper lintian 2>/dev/null | grep -c 'install ok installed' | grep -qx 2; then
     bash "$here/scripts/build-deb.sh"
   else
-    echo "warning: debhelper or lintian is missing: the Debian package is not built" >&2
+    not_run "the Debian package (debhelper or lintian is missing)"
   fi
+else
+  not_run "the Debian package (KV_SKIP_DEB=1)"
 fi

@@ -240,8 +240,23 @@ var KV = (function () {
   function startSound() {
     if (kv.started) return;
     kv.started = true;
-    if (kv.context && kv.context.state !== 'running') kv.context.resume();
+    checkSound();
     if (overlay && kv.exitCode === undefined) overlay.hidden = true;
+  }
+  // After the gesture the sound must start; where it cannot (no audio device, a browser
+  // that keeps it blocked) the page says so, and the program goes on silent.
+  var soundChecked = false;
+  function checkSound() {
+    var context = kv.context;
+    if (!context || !kv.started || soundChecked) return;
+    soundChecked = true;
+    var resumed = context.state === 'running' ? Promise.resolve() : context.resume();
+    Promise.race([resumed, new Promise(function (r) { setTimeout(r, 1500); })]).then(function () {}, function () {})
+      .then(function () {
+        if (context.state === 'running' || kv.exitCode !== undefined) return;
+        kv.soundProblem = 'A hang nem indul el ebben a böngészőben (nincs hangeszköz, vagy a böngésző tiltja); a program hang nélkül fut.';
+        setStatus(kv.soundProblem);
+      });
   }
   kv.audioStart = function () {
     if (!kv.audioRate()) return 0;
@@ -275,6 +290,7 @@ var KV = (function () {
       },
       stop: function () { node.disconnect(); chunks = []; queued = 0; kv.audio = null; },
     };
+    checkSound();
     if (context.state !== 'running' && overlay) {
       overlay.textContent = 'Kattints vagy nyomj meg egy billentyűt a hanghoz';
       overlay.hidden = kv.started;
@@ -415,6 +431,8 @@ var KV = (function () {
     exitCode: function () { return kv.exitCode; },
     audioFrames: function () { return kv.audioFrames || 0; },
     audible: function () { return !!kv.audible; },
+    // Why there is no sound, as the page says it, or undefined.
+    soundProblem: function () { return kv.soundProblem; },
     lastPrint: function () { return kv.lastPrint; },
     saved: function () { return kv.saving; },
     fullscreen: toggleFullscreen,
@@ -431,6 +449,7 @@ var KV = (function () {
     if (/^[a-z][a-z-]*$/.test(key)) args.push('--' + key + (value ? '=' + value : ''));
   });
   Module.arguments = args;
+  Module.thisProgram = config.program || 'kelvarondis';  // argv[0], which messages start with
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     // What the program writes ends with a close or a rename: only then is there anything
