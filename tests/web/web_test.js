@@ -136,10 +136,11 @@ h.test('theAddressCarriesTheOptions', async (t) => {
   // answered as natively. A wrong option ends the program with 2 and says why on the page.
   const mono = await t.open('viii/?adapter=mono');
   await mono.evaluate(() => window.kelvarondis.type('m'));
+  const dump = path.join(t.scratch('mono'), 'mono.bin');
   const want = childProcess.spawnSync(path.join(native, 'reader', 'kelvarondis8'), ['--host=headless',
-    '--adapter=mono', '--issue=' + copyIssue('issue-viii'), '--keys=m', '--dump=' + path.join(scratch(), 'mono.bin')]);
+    '--adapter=mono', '--issue=' + copyIssue('issue-viii'), '--keys=m', '--dump=' + dump], { timeout: 60000 });
   assert.strictEqual(want.status, 124);
-  sameScreen(await textScreen(mono), fs.readFileSync(path.join(scratch(), 'mono.bin')), 'viii/?adapter=mono');
+  sameScreen(await textScreen(mono), fs.readFileSync(dump), 'viii/?adapter=mono');
   const bad = await t.open('viii/?adapter=plaid');
   assert.strictEqual(await bad.evaluate(() => window.kelvarondis.exitCode()), 2);
   const status = await bad.$eval('#kv-status', (e) => e.textContent);
@@ -210,7 +211,7 @@ h.test('printingOffersTheArticleAsUtf8', async (t) => {
   const text = await page.evaluate(() => window.kelvarondis.lastPrint());
   assert.ok(typeof text === 'string' && text.length > 0, 'a print job');
   assert.ok(!text.includes('\r'), 'lines end in LF');
-  const printer = path.join(scratch(), 'printer.raw');
+  const printer = path.join(t.scratch('printer'), 'printer.raw');  // a printer appends
   const r = childProcess.spawnSync(path.join(native, 'reader', 'kelvarondis9'), ['--host=headless',
     '--issue=' + copyIssue('issue-ix'), '--printer=' + printer, '--keys=' + keys], { timeout: 60000 });
   assert.ok(r.status === 124 || r.status === 0, 'the native print run: ' + r.status);
