@@ -51,6 +51,15 @@ std::string FindWebReader(const std::string& given) {
   return "";
 }
 
+// Where there is none: in the build tree, where web/ is a link to the browser build's
+// output, it is built; an installed tool gets it from its package.
+std::string MissingWebReaderHint() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && fs::is_symlink(exe.parent_path() / KV_DATA_FROM_BIN / "web", ec)) return "build it with scripts/build-web.sh";
+  return "install the package kelvarondis-web";
+}
+
 // The bytes of a regular file, opened without blocking, at most 64 MiB.
 bool ReadRegular(const fs::path& path, std::string& out, std::string& error) {
   if (!ReadInput(path.string(), kMaxFileBytes, out, error)) {
@@ -270,7 +279,7 @@ int VerbWeb(const Args& arguments) {
   if (!ChooseIssue(dir.string(), issue_option, choice, error)) return UsageError(error);
   if (!choice.contents_error.empty()) return Fail(choice.contents_path, choice.contents_error);
   reader = FindWebReader(reader);
-  if (reader.empty()) return Fail("", "no web reader: build it with scripts/build-web.sh, or name it with --web-reader=DIR");
+  if (reader.empty()) return Fail("", "no web reader: " + MissingWebReaderHint() + ", or name one with --web-reader=DIR");
   Page page;
   if (intro) page = {"kelvarondis-intro", "Kelvarondis IX intro"};
   else if (choice.contents) page = {"kelvarondis", cwi2::ToUtf8(choice.contents->catalog.name)};

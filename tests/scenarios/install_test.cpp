@@ -150,6 +150,45 @@ TEST_F(Installed, ManPagesFormatWithoutWarnings) {
   }
 }
 
+// As man shows them where no locale is set (LANG unset: the C locale, plain ASCII): every
+// character a page asks for has a form there, so groff warns about none.
+TEST_F(Installed, ManPagesShowInTheCLocaleWithoutWarnings) {
+  if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed";
+  for (const char* page : {"kelvarondis9", "kelvarondis8", "kelvarondis", "kelvarondis-intro", "kelvarondis-tool"}) {
+    const auto r = kvtest::RunProgram("/usr/bin/env", {"-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LC_CTYPE", "LANG=",
+                                                       "MANWIDTH=80", "/usr/bin/man", "-l",
+                                                       *prefix_ + "/share/man/man1/" + page + ".1"},
+                                      60000);
+    EXPECT_EQ(r.exit_code, 0) << page << r.err;
+    EXPECT_EQ(r.err, "") << page;
+    EXPECT_NE(r.out.find("NAME"), std::string::npos) << page;
+  }
+}
+
+// The installed tool's web verb takes the web reader installed beside it (the package
+// kelvarondis-web, or cmake --install after the browser build); where there is none, it
+// names the package that holds one.
+TEST_F(Installed, WebVerbTakesTheInstalledWebReader) {
+  const std::string p = *prefix_;
+  const std::string tool = p + "/bin/kelvarondis-tool";
+  const std::string issue = p + "/share/kelvarondis/issue-ix";
+  const std::string web = p + "/share/kelvarondis/web";
+  if (fs::is_regular_file(web + "/reader.html")) {
+    const auto r = kvtest::RunProgram(tool, {"web", issue, *scratch_ + "/site"}, 60000);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const char* file : {"index.html", "issue/DAT/BEVEZ.DAT", "issue/TARTALOM.TOC"})
+      EXPECT_TRUE(fs::is_regular_file(*scratch_ + "/site/" + file)) << file;
+    int programs = 0;
+    for (const auto& e : fs::directory_iterator(*scratch_ + "/site")) programs += e.path().extension() == ".wasm";
+    EXPECT_EQ(programs, 1);
+    fs::remove_all(web);
+  }
+  const auto r = kvtest::RunProgram(tool, {"web", issue, *scratch_ + "/no-site"}, 60000);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("install the package kelvarondis-web"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(*scratch_ + "/no-site"));
+}
+
 // The installed readers open their installed sample issue, not the build tree's: the
 // installed first article is given a text of its own.
 TEST_F(Installed, ReaderWithoutAnIssueOpensTheInstalledSample) {
