@@ -11,6 +11,9 @@
 #include <cstring>
 #include <memory>
 
+#include "issues/issue_table.h"
+#include "platform/cwi2.h"
+
 namespace issues {
 namespace {
 
@@ -252,6 +255,142 @@ ContentsResult ReadContents(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
+bool IsDosPath(std::string_view name) {
+  if (name.empty() || name.front() == '\\' || name.find(':') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = name.find('\\', start);
+    const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::size_t dot = part.find('.');
+    const std::string_view stem = part.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : part.substr(dot + 1);
+    if (stem.empty() || stem.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
+    for (char c : part)
+      if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '*' || c == '?' || c == '"' || c == '<' ||
+          c == '>' || c == '|')
+        return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+namespace {
+
+constexpr std::uint8_t kSettingsMenu = 9;  // where alignment and backdrop entries return
+
+bool KindHasNoTarget(std::uint8_t kind) {
+  return kind == kKindExit || kind == kKindColourSetup || kind == kKindLoadSettings || kind == kKindSaveSettings ||
+         kind == kKindDefaults;
+}
+bool KindIsPicture(std::uint8_t kind) { return kind == kKindPicture || kind == kKindPictureSeries; }
+
+std::string Quoted(std::string_view cwi) { return "'" + cwi2::ToUtf8(cwi) + "'"; }
+
+// The problem with an entry's target for its kind, "" when there is none; `entries_in`
+// counts each menu's entries. Decimal targets are read as the menu loop reads them.
+std::string TargetProblem(const ContentsEntry& e, const std::array<int, kContentsMenus + 1>& entries_in) {
+  const std::string& t = e.target;
+  if (KindHasNoTarget(e.kind)) return t.empty() ? "" : "an entry of kind " + std::to_string(e.kind) + " has no target, not " + Quoted(t);
+  switch (e.kind) {
+    case kKindSubmenu: {
+      const std::optional<std::uint8_t> menu = ReadDecimalTarget(t);
+      if (!menu || !IsMenuNumber(*menu))
+        return "the target of a submenu entry must be a menu number from 1 to 100, not " + Quoted(t);
+      if (entries_in[*menu] == 0) return "the submenu entry leads to menu " + std::to_string(*menu) + ", which has no entries";
+      return "";
+    }
+    case kKindAlignment:
+    case kKindBackdrop: {
+      const std::optional<std::uint8_t> value = ReadDecimalTarget(t);
+      if (!value || (*value != 1 && *value != 2))
+        return "the target of an " + std::string(e.kind == kKindAlignment ? "alignment" : "backdrop") +
+               " entry must be 1 or 2, not " + Quoted(t);
+      if (entries_in[kSettingsMenu] == 0) return "the entry returns to menu 9, the settings menu, which has no entries";
+      return "";
+    }
+    case kKindArticleWithPicture:
+      return IsDosPath(t + "1") ? "" : "the target of an article with a picture must be a stem that is a DOS file name with \"1\" after it, not " + Quoted(t);
+    default:
+      return IsDosPath(t) ? "" : "the target must be a DOS file name inside the issue, not " + Quoted(t);
+  }
+}
+
+}  // namespace
+
+std::vector<ContentsProblem> CheckContents(const IssueContents& c) {
+  std::vector<ContentsProblem> problems;
+  auto table = [&problems](std::string reason) { problems.push_back({0, std::move(reason)}); };
+  if (c.entries.empty()) table("the table has no entries");
+
+  // Entries per menu; index 0 of the array is unused.
+  std::array<int, kContentsMenus + 1> entries_in{};
+  std::array<bool, kContentsEntries + 1> index_used{};
+  bool ranges_ok = true;
+  for (const ContentsEntry& e : c.entries) {
+    if (e.index < 1 || e.index > kContentsEntries || e.kind < 1 || e.kind > kLastKind || !IsMenuNumber(e.menu)) {
+      problems.push_back({e.index, "index " + std::to_string(e.index) + ", kind " + std::to_string(e.kind) + ", menu " +
+                                       std::to_string(e.menu) + ": not an entry the reader has"});
+      ranges_ok = false;
+      continue;
+    }
+    if (index_used[static_cast<std::size_t>(e.index)]) problems.push_back({e.index, "the index is used twice"});
+    index_used[static_cast<std::size_t>(e.index)] = true;
+    if (++entries_in[e.menu] == kMaxMenuEntries + 1)
+      table("menu " + std::to_string(e.menu) + " has more than " + std::to_string(kMaxMenuEntries) +
+            " entries; the menu box shows only " + std::to_string(kMaxMenuEntries));
+  }
+  if (!ranges_ok) return problems;
+
+  if (!c.entries.empty() && entries_in[kRootMenu] == 0) table("menu 1, the root menu, has no entries");
+  for (const ContentsEntry& e : c.entries) {
+    std::string why = TargetProblem(e, entries_in);
+    if (why.empty() && KindIsPicture(e.kind) && !c.has_pictures) why = "a picture entry in an issue without pictures";
+    if (!why.empty()) problems.push_back({e.index, std::move(why)});
+  }
+  if (!c.title_pictures.empty() && !c.has_pictures) table("title pictures in an issue without pictures");
+  for (const TitlePicture& p : c.title_pictures)
+    if (!IsDosPath(p.file)) table("the title picture " + Quoted(p.file) + " is not a DOS file name inside the issue");
+  for (int menu = 1; menu <= kContentsMenus; ++menu) {
+    const int parent = c.parents[static_cast<std::size_t>(menu - 1)];
+    if (entries_in[menu] > 0 && parent != 0 && (!IsMenuNumber(parent) || entries_in[parent] == 0))
+      table("Esc in menu " + std::to_string(menu) + " leads to menu " + std::to_string(parent) + ", which has no entries");
+  }
+
+  // The menus the reader reaches from the root: by submenu entries, by alignment and
+  // backdrop entries (menu 9) and by Esc; whether one of them lets the reader be left.
+  if (problems.empty()) {
+    std::array<bool, kContentsMenus + 1> reached{};
+    std::vector<int> todo{kRootMenu};
+    reached[kRootMenu] = true;
+    bool way_out = false;
+    auto reach = [&](int menu) {
+      if (IsMenuNumber(menu) && !reached[static_cast<std::size_t>(menu)]) {
+        reached[static_cast<std::size_t>(menu)] = true;
+        todo.push_back(menu);
+      }
+    };
+    while (!todo.empty()) {
+      const int menu = todo.back();
+      todo.pop_back();
+      const int parent = c.parents[static_cast<std::size_t>(menu - 1)];
+      if (parent == 0) way_out = true;
+      reach(parent);
+      for (const ContentsEntry& e : c.entries) {
+        if (e.menu != menu) continue;
+        if (e.kind == kKindExit) way_out = true;
+        if (e.kind == kKindSubmenu) reach(*ReadDecimalTarget(e.target));
+        if (e.kind == kKindAlignment || e.kind == kKindBackdrop) reach(kSettingsMenu);
+      }
+    }
+    if (!way_out) table("the reader cannot be left: no menu it reaches holds an exit entry or leads out on Esc (parent 0)");
+  }
+  return problems;
+}
+
+std::string DescribeProblem(const ContentsProblem& problem) {
+  return problem.entry_index == 0 ? problem.reason : "entry " + std::to_string(problem.entry_index) + ": " + problem.reason;
+}
+
 bool SameNameAnyCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -311,6 +450,13 @@ ContentsResult LoadIssueContents(const std::string& dir) {
   bytes.resize(got);
   ContentsResult result = ReadContents(bytes);
   if (!result.contents) return Refused(path, result.error);
+  const std::vector<ContentsProblem> problems = CheckContents(*result.contents);
+  if (!problems.empty()) {
+    std::string reason = "the reader cannot run this table: " + DescribeProblem(problems.front());
+    if (problems.size() > 1)
+      reason += " (and " + std::to_string(problems.size() - 1) + (problems.size() == 2 ? " more problem)" : " more problems)");
+    return Refused(path, reason);
+  }
   result.path = path;
   return result;
 }

@@ -118,11 +118,40 @@ struct ContentsResult {
 ContentsResult ReadContents(std::span<const std::uint8_t> bytes);
 
 // The contents file of an issue directory on the host: TARTALOM.TOC in any case, a
-// regular file opened without following a link or blocking, at most kMaxContentsBytes.
-// The error names the file and the reason in one line.
+// regular file opened without following a link or blocking, at most kMaxContentsBytes,
+// read by ReadContents and then checked by CheckContents: a table the reader could not
+// run is refused. The error names the file and the (first) reason in one line.
 ContentsResult LoadIssueContents(const std::string& dir);
 // The host path of TARTALOM.TOC (in any case) in `dir`, or "" when there is none.
 std::string FindContentsFile(const std::string& dir);
+
+// True when `name` is a DOS file name inside the issue directory: parts separated by
+// "\\", each an 8.3 name, no "." or ".." part, no drive.
+bool IsDosPath(std::string_view name);
+
+// What the reader's menus need of a table beyond the file's form, so that every menu loop
+// finishes what it starts. A table passes when:
+//   - it has entries, indexes 1 to 100 each once, kinds 1 to 13, menus 1 to 100, and at
+//     most 20 entries in a menu (what the menu box shows);
+//   - the root menu (1) has entries;
+//   - every entry's target is of its kind: none for exit, colour-setup, load-settings,
+//     save-settings and defaults; a menu number with entries for a submenu; 1 or 2 for
+//     alignment and backdrop, which return to menu 9, so menu 9 has entries; a DOS name
+//     for articles and pictures; a stem that is still one with "1" after it for an
+//     article with a picture; pictures (and title pictures, DOS names) only in an issue
+//     with pictures;
+//   - Esc from a menu with entries leads out of the reader (0) or to a menu with entries,
+//     so no walk up the parents meets a menu without entries;
+//   - the reader can be left: a menu it reaches holds an exit entry or leads out on Esc.
+struct ContentsProblem {
+  int entry_index = 0;  // the entry it is about, 0 when it is the table's
+  std::string reason;   // one line; the table's texts in it as UTF-8
+  bool operator==(const ContentsProblem&) const = default;
+};
+// Every problem, entries' first in index order, then the table's.
+std::vector<ContentsProblem> CheckContents(const IssueContents& contents);
+// "entry 3: reason", or the reason alone for the table's.
+std::string DescribeProblem(const ContentsProblem& problem);
 
 // File names compared as DOS compares them: ASCII letters in any case.
 bool SameNameAnyCase(std::string_view a, std::string_view b);

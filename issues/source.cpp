@@ -806,25 +806,6 @@ SourceResult SourceReader::Read(std::string_view text) {
 
 }  // namespace
 
-bool IsDosPath(std::string_view name) {
-  if (name.empty() || name.front() == '\\' || name.find(':') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = name.find('\\', start);
-    const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    const std::size_t dot = part.find('.');
-    const std::string_view stem = part.substr(0, dot);
-    const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : part.substr(dot + 1);
-    if (stem.empty() || stem.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
-    for (char c : part)
-      if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '*' || c == '?' || c == '"' || c == '<' ||
-          c == '>' || c == '|')
-        return false;
-    if (end == std::string_view::npos) return true;
-    start = end + 1;
-  }
-}
-
 bool IsRelativePath(std::string_view path) {
   return !path.empty() && path.front() != '/' && path.find('\0') == std::string_view::npos;
 }

@@ -107,9 +107,6 @@ struct SourceResult {
 // [build] replace = true asks.
 SourceResult ReadIssueSource(std::string_view toml_text, bool replace = false);
 
-// True when `name` is a DOS file name inside the issue directory: parts separated by
-// "\", each an 8.3 name, no "." or ".." part, no drive.
-bool IsDosPath(std::string_view name);
 // True when `path` is a relative path (the build refuses one that leads out of the folders
 // it may read).
 bool IsRelativePath(std::string_view path);

@@ -132,9 +132,19 @@ void SetCurrentMenu(std::uint8_t menu) { current_menu = menu; }
 
 void RunMenuLoop() {
   quit = false;
+  // A menu without entries answers Esc at once, without waiting for a key. A walk through
+  // such menus that never reaches one with entries (parents that lead round in a circle)
+  // would spin without input; longer than there are menus, it can only be circling, and
+  // the reader ends as it does on Esc in the root menu. A checked table has no such walk.
+  int passes_without_input = 0;
   do {
     const int result = screen::RunMenuBox(current_menu);
     const int key = result / screen::kMenuResultBase;
+    if (key == screen::kMenuKeyEsc && result % screen::kMenuResultBase == 0) {
+      if (++passes_without_input > issues::kMenuCount) break;
+    } else {
+      passes_without_input = 0;
+    }
     if (key == screen::kMenuKeyEnter) RunEntry(result % screen::kMenuResultBase);
     if (key == screen::kMenuKeyEsc) {
       current_menu = ParentOf(current_menu);

@@ -112,6 +112,22 @@ TEST(ContentsFile, HeaderProblemsNamed) {
   EXPECT_FALSE(issues::ReadContents(longer).contents);
 }
 
+// The menus' rules (the reader refuses a table that breaks one; the scenarios run each
+// through the reader): all problems at once, each named by its entry.
+TEST(CheckedContents, EveryProblemAtOnce) {
+  issues::IssueContents c = Sample();
+  EXPECT_TRUE(issues::CheckContents(c).empty());
+  c.entries[1].target = "50";     // index 2: a submenu without entries
+  c.entries[2].target = "\x1b]0;X\x07";  // index 81: alignment
+  c.parents[8] = 60;              // Esc in menu 9
+  const std::vector<issues::ContentsProblem> p = issues::CheckContents(c);
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(issues::DescribeProblem(p[0]), "entry 2: the submenu entry leads to menu 50, which has no entries");
+  EXPECT_EQ(p[1].entry_index, 81);
+  EXPECT_NE(p[1].reason.find("must be 1 or 2"), std::string::npos);
+  EXPECT_EQ(issues::DescribeProblem(p[2]), "Esc in menu 9 leads to menu 60, which has no entries");
+}
+
 TEST(DecimalTarget, TheReadersRule) {
   struct Case {
     const char* text;

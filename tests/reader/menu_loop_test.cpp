@@ -103,6 +103,18 @@ TEST(MenuLoop, RightClickElsewhereLeadsToTheParent) {
   EXPECT_EQ(reader::CurrentMenu(), 1);
 }
 
+// A table the reader of any issue would refuse: the third root entry leads into menu 8,
+// which has no entries, and Esc from there goes round 8 -> 10 -> 8. The loop stops after
+// as many empty menus as there are, instead of spinning without input.
+TEST(MenuLoop, ACircleOfMenusWithoutEntriesEndsTheLoop) {
+  Prepare("Down Down Enter");
+  issues::Entry(3).target.assign("8");
+  issues::ParentMenu(8) = 10;
+  issues::ParentMenu(10) = 8;
+  EXPECT_EQ(Loop(), -1);
+  EXPECT_TRUE(reader::CurrentMenu() == 8 || reader::CurrentMenu() == 10);
+}
+
 struct WayCase {
   const char* what;
   std::string script;

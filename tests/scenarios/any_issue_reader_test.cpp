@@ -3,10 +3,13 @@
 // without a usable contents file it says so in one line and ends with exit code 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "issues/contents.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/tool_tree.h"
 
@@ -87,6 +90,85 @@ TEST(AnyIssueReader, NoUsableContentsFileIsOneLineAndExitCodeTwo) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kelvarondis: "), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// Contents files whose check sum is right but whose table the menus cannot run (each of
+// these made an unchecked reader spin without input, or go where no table leads): refused
+// before the machine starts, in one line, exit code 2, however the keys would go on.
+TEST(AnyIssueReader, ATableTheMenusCannotRunIsRefused) {
+  const std::string dir = tooltest::CopySampleIssue("issue-viii", "any-issue-hostile-table");
+  const fs::path toc = fs::path(dir) / "TARTALOM.TOC";
+  const std::string good = kvtest::ReadFile(toc.string());
+  const issues::ContentsResult read =
+      issues::ReadContents({reinterpret_cast<const std::uint8_t*>(good.data()), good.size()});
+  ASSERT_TRUE(read.contents) << read.error;
+  using Change = std::function<void(issues::IssueContents&)>;
+  auto target = [](int index, const char* t) {
+    return [index, t](issues::IssueContents& c) {
+      for (issues::ContentsEntry& e : c.entries)
+        if (e.index == index) e.target = t;
+    };
+  };
+  struct Case {
+    const char* name;
+    Change change;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"root without entries, its own parent",
+       [](auto& c) {
+         for (issues::ContentsEntry& e : c.entries)
+           if (e.menu == 1) e.menu = 50;
+         c.parents[0] = 1;
+       },
+       "menu 1, the root menu, has no entries"},
+      {"empty menus 2 and 3 each other's parents",
+       [](auto& c) {
+         std::erase_if(c.entries, [](const issues::ContentsEntry& e) { return e.menu == 2; });
+         c.parents[1] = 3;
+         c.parents[2] = 2;
+       },
+       "entry 3: the submenu entry leads to menu 2, which has no entries"},
+      {"Esc into an empty menu", [](auto& c) { c.parents[1] = 50; }, "Esc in menu 2 leads to menu 50, which has no entries"},
+      {"submenu target no number", target(3, "x"), "entry 3: the target of a submenu entry must be a menu number"},
+      {"submenu target no menu", target(3, "101"), "entry 3: the target of a submenu entry must be a menu number"},
+      {"alignment target 7", target(88, "7"), "entry 88: the target of an alignment entry must be 1 or 2"},
+      {"exit with a target", target(100, "DAT\\X.DAT"), "entry 100: an entry of kind 2 has no target"},
+      {"article without a target", target(1, ""), "entry 1: the target must be a DOS file name"},
+      {"article out of the issue", target(1, "..\\..\\ETC\\PASSWD"), "entry 1: the target must be a DOS file name"},
+      {"picture without the picture show",
+       [](auto& c) { c.entries.front().kind = 6; },
+       "entry 1: a picture entry in an issue without pictures"},
+      {"21 entries in a menu",
+       [](auto& c) {
+         for (int index = 21; index <= 35; ++index) c.entries.push_back({index, 1, 8, "x", "DAT\\X.DAT"});
+         for (int index = 92; index <= 97; ++index) c.entries.push_back({index, 1, 8, "x", "DAT\\X.DAT"});
+         std::sort(c.entries.begin(), c.entries.end(), [](auto& a, auto& b) { return a.index < b.index; });
+       },
+       "menu 8 has more than 20 entries"},
+      {"no way out",
+       [](auto& c) {
+         std::erase_if(c.entries, [](const issues::ContentsEntry& e) { return e.kind == 2; });
+         c.parents[0] = 1;
+       },
+       "the reader cannot be left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    issues::IssueContents hostile = *read.contents;
+    c.change(hostile);
+    const std::vector<std::uint8_t> bytes = issues::WriteContents(hostile);
+    kvtest::WriteFile(toc.string(), std::string(bytes.begin(), bytes.end()));
+    const auto r = kvtest::RunProgram(
+        "reader/kelvarondis", {"--host=headless", "--issue=" + dir, "s", "--keys=Down Down Enter wait:30 Esc Esc"},
+        10000);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("kelvarondis: " + toc.string() + ": the reader cannot run this table: "), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
