@@ -314,8 +314,9 @@ TEST(ToolExport, HostileTitlesAndNamesStayText) {
     const HostileSite h = ExportChanged(std::string("export-hostile-") + row.name, [&](issues::IssueContents& c) {
       c.name = row.cwi;
       c.entries[0].title = row.cwi;
-      // An article whose file is missing: its placeholder names it.
-      c.entries[1].target = "DAT\\\"<&'>@BODY@.DAT";
+      // An article whose file is missing: its placeholder names it (a DOS name may hold
+      // "&", "'" and "@"; the reader refuses a table with "<", ">" or '"' in one).
+      c.entries[1].target = "DAT\\&'@BODY@.DAT";
     });
     ASSERT_FALSE(h.result.timed_out);
     EXPECT_EQ(h.result.exit_code, 1) << h.result.out << h.result.err;  // the missing article
@@ -354,7 +355,7 @@ TEST(ToolExport, HostileTitlesAndNamesStayText) {
       EXPECT_TRUE(Contains(index, "<title>" + row.html + "</title>"));
     }
     // The missing article's placeholder names its file as text.
-    EXPECT_TRUE(Contains(SitePages(h.out).at("articles/______body_.html"), "DAT\\&quot;&lt;&amp;&#39;&gt;@BODY@.DAT: "))
+    EXPECT_TRUE(Contains(SitePages(h.out).at("articles/___body_.html"), "DAT\\&amp;&#39;@BODY@.DAT: "))
         << testing::PrintToString(SitePages(h.out).size());
   }
 }
