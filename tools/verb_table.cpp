@@ -48,6 +48,17 @@ constexpr VerbInfo kVerbTable[] = {
      "  of any issue); --intro makes the intro's page. The reader comes from share/kelvarondis/web\n"
      "  (scripts/build-web.sh, cmake --install) or --web-reader. OUT must not exist or be empty.\n",
      VerbWeb},
+    {"library", "library [--list=FILE] [--title=TEXT] [--web-reader=DIR] [--verbose] OUT [DIR...]",
+     "many issues as one static site in OUT, with one search across them",
+     "  OUT gets index.html (every issue with its cover and its numbers of articles and pictures),\n"
+     "  search.html (one search across all issues), and each issue's pages as export makes them in\n"
+     "  issues/NAME/, with the web reader in issues/NAME/web/ when it is installed (see web).\n"
+     "  The issues are the DIRs, then the lines of --list (one directory a line, relative to the\n"
+     "  list's folder; # starts a comment). Each issue is reported as export reports it; one that\n"
+     "  cannot be read is left out (what was published of it before stays). Publishing again\n"
+     "  rewrites only the issues that changed and the parts of the search they touch;\n"
+     "  OUT/library/manifest.tsv keeps the hashes. --verbose names every file rewritten.\n",
+     VerbLibrary},
     {"new", "new SRC", "a small example of an issue's source folder, to edit into a new issue",
      "  SRC (which must not exist yet) gets issue.toml, commented, with texts and pictures.\n", VerbNew},
     {"build", "build [--root=DIR] SRC OUT", "the issue directory OUT made from the source folder SRC",

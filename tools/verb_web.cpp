@@ -38,6 +38,8 @@ constexpr std::size_t kMaxFiles = 10000;
 
 void Complain(const std::string& what) { Say("", what); }
 
+}  // namespace
+
 // The prebuilt web reader: --web-reader, else web/ in the data folder beside the tool's
 // folder (KV_DATA_FROM_BIN; installed, or in the build tree a link to build-web/reader).
 std::string FindWebReader(const std::string& given) {
@@ -50,6 +52,8 @@ std::string FindWebReader(const std::string& given) {
   }
   return "";
 }
+
+namespace {
 
 // Where there is none: in the build tree, where web/ is a link to the browser build's
 // output, it is built; an installed tool gets it from its package.

@@ -34,7 +34,12 @@ int VerbPng(const Args& args);     // png IN.PCX OUT.png
 int VerbCheck(const Args& args);   // check DIR [--issue=ix|viii]
 int VerbExport(const Args& args);  // export DIR OUT [--issue=ix|viii]
 int VerbWeb(const Args& args);     // web [--issue=ix|viii] [--intro] DIR OUT (verb_web.cpp)
+int VerbLibrary(const Args& args); // library [--list=FILE] OUT DIR... (verb_library.cpp)
 int VerbNew(const Args& args);     // new SRC (verb_new.cpp)
 int VerbBuild(const Args& args);   // build SRC OUT [--root=DIR] (verb_build.cpp)
+
+// The web reader `web` copies: `given` (--web-reader) when not empty, else the installed
+// one beside the tool; "" when there is none.
+std::string FindWebReader(const std::string& given);
 
 }  // namespace tool
