@@ -193,7 +193,7 @@ bool ValidFolder(std::string_view name) {
 bool ValidSiteFile(std::string_view path) {
   for (const char* top : {"index.html", "search.html", "library.css", "library-search.js"})
     if (path == top) return true;
-  if (path.size() < 14 || path.compare(0, 7, "search/") != 0 || path[8] != '/' ||
+  if (path.size() < 13 || path.compare(0, 7, "search/") != 0 || path[8] != '/' ||
       path.find_first_of("nud", 7) != 7 || path.compare(path.size() - 3, 3, ".js") != 0)
     return false;
   for (char c : path.substr(9, path.size() - 12))
