@@ -26,9 +26,10 @@
 #include <vector>
 
 #include "platform/cwi2.h"
-#include "tools/export_site.h"
 #include "tools/issue_files.h"
+#include "tools/export_site.h"
 #include "tools/library_index.h"
+#include "tools/page_template.h"
 #include "tools/tool_io.h"
 #include "tools/verbs.h"
 
@@ -45,28 +46,13 @@ constexpr std::uint64_t kMaxSavedBytes = 64u << 20;
 constexpr const char* kManifest = "library/manifest.tsv";
 constexpr const char* kManifestHead = "kelvarondis-library 1";
 
-// Every page of the library allows only its own files: no inline script, nothing from
-// elsewhere, so a value that slipped through escaping still cannot run.
+// Every page of the library allows only its own files, as export's pages do (PagePolicy):
+// no inline script, nothing from elsewhere, so a value that slipped through escaping still
+// cannot run; the search form may open the library's own search page.
 constexpr const char* kPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; base-uri 'none'; form-action 'self'";
 
-std::string Html(std::string_view text) { return HtmlEscape(text); }
-
-// A path inside the site, for an attribute: each part's bytes outside [A-Za-z0-9._-/] as %XX.
-std::string UrlPath(std::string_view path) {
-  std::string out;
-  for (unsigned char c : path) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-        c == '-' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      char esc[4];
-      std::snprintf(esc, sizeof esc, "%%%02X", c);
-      out += esc;
-    }
-  }
-  return out;
-}
+std::string Html(std::string_view text) { return HtmlText(text); }
 
 // ---- hashes ----------------------------------------------------------------------------
 

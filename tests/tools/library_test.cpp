@@ -118,7 +118,7 @@ TEST(ToolLibrary, IndexListsTheIssuesInOrderWithTheirCovers) {
   const std::string css = kvtest::ReadFile(out + "/library.css");
   EXPECT_TRUE(Contains(css, ".cover { display: block; width: 100%; height: auto; aspect-ratio: 4 / 3;"));
   // The issue's title in the search's table of it: a JSON string that no "</script>" ends.
-  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/search/d/0.js"), "\"t\":\"Els\xC5\x91 \\u003cb>sz\xC3\xA1m\\u003c/b> & \\\"id"));
+  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/search/d/0.js"), "\"t\":\"Els\xC5\x91 \\u003cb\\u003esz\xC3\xA1m\\u003c/b\\u003e \\u0026 \\\"id"));
   // Without a web reader no reader link; with one, each issue's reader beside its pages.
   EXPECT_FALSE(Contains(index, "web/index.html"));
 }
