@@ -187,6 +187,7 @@ class SourceReader {
   std::vector<Entry> entries_;
   std::vector<IssueFile> extra_files_;  // title pictures and [[file]] rows
   std::vector<IssueFile> files_;
+  std::vector<IssueFile> unplaced_;
   std::vector<SourceProblem> problems_;
   std::array<SourcePlace, kContentsMenus> at_parent_{};
   SourcePlace at_pictures_, at_settings_file_;
@@ -544,8 +545,22 @@ void SourceReader::ReadEntry(const toml::table& table) {
     Problem(at_entry, "[[entry]] needs " + missing);
   }
   const std::uint8_t kind = e.row.kind;
+  // A source is checked even when its entry's target is wrong: every problem in one run.
+  struct Unplaced {
+    SourceReader& reader;
+    const Entry& e;
+    bool placed = false;
+    ~Unplaced() {
+      if (placed) return;
+      if (!e.source.empty())
+        reader.unplaced_.push_back({"", e.source, HasExtension(e.source, ".png") ? MadeAs::Picture : MadeAs::Article,
+                                    e.at_source, e.at_target, 0});
+      if (!e.picture_source.empty())
+        reader.unplaced_.push_back({"", e.picture_source, MadeAs::AttachedPicture, e.at_picture_source, e.at_target, 0});
+    }
+  } unplaced{*this, e};
   // The target is checked as a DOS name whenever the kind may have one, even when the
-  // entry has other problems: every problem in one run.
+  // entry has other problems.
   if (kind == 0) {
     if (target_node && target_node->as_string() && !target_node->as_string()->get().empty() &&
         !ReadDecimalTarget(target_node->as_string()->get()))
@@ -600,7 +615,10 @@ void SourceReader::ReadEntry(const toml::table& table) {
     Problem(e.at_source, "the source of a picture must be a PNG (.png)");
   if (!e.picture_source.empty() && kind == kArticleWithPicture && !HasExtension(e.picture_source, ".png"))
     Problem(e.at_picture_source, "the picture_source of an article must be a PNG (.png)");
-  if (e.row.index != 0 && e.row.menu != 0) entries_.push_back(std::move(e));
+  if (e.row.index != 0 && e.row.menu != 0) {
+    unplaced.placed = true;
+    entries_.push_back(std::move(e));
+  }
 }
 
 void SourceReader::ReadFile(const toml::table& table) {
@@ -794,6 +812,7 @@ SourceResult SourceReader::Read(std::string_view text) {
   });
   result.problems = std::move(problems_);
   result.files = std::move(files_);
+  result.unplaced = std::move(unplaced_);
   result.replace = replace_;
   result.replaced = replaced_;
   if (!result.problems.empty()) return result;

@@ -95,6 +95,8 @@ struct SourceResult {
   std::vector<IssueFile> files;           // the entries' files in index order, then the
                                           // title pictures and [[file]] rows, each target
                                           // once: every one that could be read, problems or not
+  std::vector<IssueFile> unplaced;        // the sources of entries whose target is wrong:
+                                          // to be checked all the same, never made
   std::vector<SourceProblem> problems;    // in the order of their places
   bool unread = false;    // refused before parsing (its size or shape): the one problem
   bool replace = false;   // stand-ins written, by the caller's wish or [build] replace

@@ -434,6 +434,10 @@ int Build::Run() {
     MadeFile made;
     if (Make(f, made)) files.push_back(std::move(made));
   }
+  for (const issues::IssueFile& f : source.unplaced) {
+    MadeFile checked;
+    Make(f, checked);
+  }
   CheckPlaces(files);
   if (toml_replaced_ > 0)
     Say(toml_, Counted(static_cast<std::size_t>(toml_replaced_), "character", "characters") + " replaced by their CWI-2 forms");

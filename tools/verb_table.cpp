@@ -61,11 +61,15 @@ constexpr VerbInfo kVerbTable[] = {
      VerbLibrary},
     {"new", "new SRC", "a small example of an issue's source folder, to edit into a new issue",
      "  SRC (which must not exist yet) gets issue.toml, commented, with texts and pictures.\n", VerbNew},
-    {"build", "build [--root=DIR] SRC OUT", "the issue directory OUT made from the source folder SRC",
-     "  SRC/issue.toml is checked first; every problem is reported as issue.toml:LINE: error:\n"
-     "  reason, and then nothing is written. Texts are encoded, PNGs converted, other files\n"
-     "  copied, and the table of contents written as OUT/TARTALOM.TOC. Sources must lie in\n"
-     "  SRC, or in DIR with --root.\n",
+    {"build", "build [--root=DIR] [--replace] SRC OUT", "the issue directory OUT made from the source folder SRC",
+     "  SRC/issue.toml, every source and every place in OUT are checked first: every problem\n"
+     "  is reported once, as SRC/issue.toml:LINE:COLUMN: error: reason or\n"
+     "  SRC/texts/x.txt:LINE:COLUMN: error: reason (ten of a kind a file, then how many more),\n"
+     "  then their count, and then nothing is written. Texts are encoded, PNGs converted,\n"
+     "  other files copied, and the table of contents written as OUT/TARTALOM.TOC. No output\n"
+     "  may replace a source. --replace (or replace = true in [build] in issue.toml) writes\n"
+     "  typographic quotes, dashes and the ellipsis as encode --replace does. Sources must\n"
+     "  lie in SRC, or in DIR with --root.\n",
      VerbBuild},
 };
 

@@ -132,8 +132,43 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"ParentMenu", "{ 17 = 9 }", "{ 300 = 9 }", 8, "'300' is not a menu number"},
         Broken{"Scroller", "parents = { 17 = 9 }", "scroller = [\"a\", \"b\", \"c\", \"d\"]", 8,
                "scroller text 1 has 1 characters; it must have exactly 230"},
-        Broken{"NoSettingsFile", "settings_file = \"RODO10.CFG\"\n", "", 2, "needs settings_file"}),
+        Broken{"NoSettingsFile", "settings_file = \"RODO10.CFG\"\n", "", 2, "needs settings_file"},
+        Broken{"SettingsFileIsTheContentsFile", "\"RODO10.CFG\"", "\"Tartalom.toc\"", 5,
+               "settings_file 'Tartalom.toc' is the contents file, which the build writes"},
+        Broken{"SettingsFileIsATarget", "target = 'DAT\\BEVEZ.DAT'", "target = 'rodo10.cfg'", 15,
+               "'rodo10.cfg' is the settings file (settings_file), which the reader writes"},
+        Broken{"FileWhereAFolderGoes", "target = 'GFX\\GFX6.PCX'", "target = 'GFX'", 40,
+               "'GFX' is a file, and 'GFX\\GFX5.PCX' needs a folder 'GFX' (line 36)"},
+        Broken{"BackslashInDoubleQuotes", "target = 'DAT\\BEVEZ.DAT'", "target = \"DAT\\BEVEZ.DAT\"", 15,
+               "unknown escape sequence '\\B'; in double quotes a backslash starts an escape: write a DOS name in single quotes"},
+        Broken{"TabInDoubleQuotes", "target = 'DAT\\BEVEZ.DAT'", "target = \"DAT\\tEVEZ.DAT\"", 15,
+               "not a DOS file name inside the issue (8.3 names separated by \\); in double quotes a backslash starts an escape"},
+        Broken{"LongNoDosName", "target = 'DAT\\BEVEZ.DAT'", "target = 'DAT\\BEVEZETO_ES_ELOSZO.DAT'", 15,
+               "target 'DAT\\BEVEZETO_ES_ELOSZO.DAT' is not a DOS file name"},
+        Broken{"BuildField", "# A small issue.\n", "[build]\nreplace = 1\n", 2, "replace must be true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A character's column counts the characters before it in the line, escapes as they are
+// written; with replace the characters CWI-2 lacks become their stand-ins, counted.
+TEST(IssueSource, ACharacterIsFoundAtItsColumn) {
+  const std::string head = "[issue]\ntitle_line = ";
+  const std::string rest = "\nbackdrop = \"X \"\nsettings_file = \"X.CFG\"\n[[entry]]\nindex = 1\nmenu = 1\nkind = \"exit\"\ntitle = \"Ki\"\n";
+  struct Case {
+    const char* title;
+    int column;
+  };
+  for (const Case& c : {Case{"\"ab„\"", 17}, Case{"'ő—'", 16}, Case{"\"\\u00e9\\t–\"", 23}, Case{"\"\\\"…\"", 17}}) {
+    SCOPED_TRACE(c.title);
+    const issues::SourceResult r = issues::ReadIssueSource(head + c.title + rest);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].at.line, 2);
+    EXPECT_EQ(r.problems[0].at.column, c.column);
+    EXPECT_NE(r.problems[0].reason.find("is not a CWI-2 character; write"), std::string::npos) << r.problems[0].reason;
+    const issues::SourceResult replaced = issues::ReadIssueSource(head + c.title + rest, true);
+    EXPECT_TRUE(replaced.problems.empty());
+    EXPECT_EQ(replaced.replaced, 1);
+  }
+}
 
 TEST(IssueSource, TwentyOneEntriesInAMenu) {
   std::string text = "[issue]\ntitle_line = \"X\"\nbackdrop = \"X \"\nsettings_file = \"X.CFG\"\n";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,13 +121,15 @@ void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
 
 class BrokenSourceFolder : public testing::TestWithParam<Broken> {};
 
-// "LINE:COLUMN" of the character `offset` after the start of `anchor` in `text`.
+// "LINE:COLUMN" of the character `offset` characters after the start of `anchor` in `text`.
 std::string PlaceOf(const std::string& text, const std::string& anchor, int offset) {
-  const std::size_t at = text.find(anchor);
-  if (at == std::string::npos) return "(no " + anchor + ")";
-  const std::size_t to = at + static_cast<std::size_t>(offset);
-  const std::size_t line_start = text.rfind('\n', to == 0 ? 0 : to - 1);
-  const std::size_t from = line_start == std::string::npos || to == 0 ? 0 : line_start + 1;
+  std::size_t to = text.find(anchor);
+  if (to == std::string::npos) return "(no " + anchor + ")";
+  for (int k = 0; k < offset; ++k)
+    while ((static_cast<unsigned char>(text[++to]) & 0xC0) == 0x80) {
+    }
+  const std::size_t line_start = to == 0 ? std::string::npos : text.rfind('\n', to - 1);
+  const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
   std::size_t column = 1;
   for (std::size_t i = from; i < to; ++i)
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
@@ -201,6 +204,213 @@ TEST(ToolBuild, EveryProblemIsReported) {
   EXPECT_NE(r.err.find("not '2x'"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("add up to 50"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2 problems; nothing written"), std::string::npos) << r.err;
+}
+
+// One broken source folder with problems of every phase: each is said once, at its line
+// and column, in one run, and the count is theirs.
+TEST(ToolBuild, EveryProblemInOneRunAtItsPlace) {
+  const std::string src = CopyOfExample("build-every-problem-at-its-place");
+  struct Change {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* anchor;  // in issue.toml after the changes; "" for another file's problem
+    int offset;
+    const char* error;
+  };
+  const Change changes[] = {
+      {"issue.toml", "title = \"Beköszöntő\"", "title = \"„Beköszöntő”\"", "„Beköszöntő”\"", 0,
+       "title: U+201E \xE2\x80\x98„\xE2\x80\x99 is not a CWI-2 character; write \xE2\x80\x98\"\xE2\x80\x99 instead (build --replace"},
+      {"issue.toml", "", "", "Beköszöntő”\"", 10, "title: U+201D"},
+      {"issue.toml", "target = 'DAT\\BEKOSZ.DAT'", "target = 'DAT\\BEKOSZONTO.DAT'", "'DAT\\BEKOSZONTO.DAT'", 0,
+       "target 'DAT\\BEKOSZONTO.DAT' is not a DOS file name"},
+      {"issue.toml", "source = \"pictures/alkony.png\"", "source = \"pictures/nincs.png\"", "\"pictures/nincs.png\"", 0,
+       "source 'pictures/nincs.png': No such file or directory"},
+      {"issue.toml", "percent = 100", "percent = 90", "[\n  { file = 'GFX", 0, "the title pictures' percents add up to 90, not 100"},
+      {"issue.toml", "target = \"2\"", "target = \"2x\"", "\"2x\"", 0, "the target of a submenu entry must be a decimal number, not '2x'"},
+      {"issue.toml", "settings_file = \"RODO10.CFG\"", "settings_file = \"tartalom.toc\"", "\"tartalom.toc\"", 0,
+       "settings_file 'tartalom.toc' is the contents file"},
+      {"issue.toml", "index = 12\n", "index = 12\ncolour = 4\n", "colour = 4", 9, "[[entry]] has no field 'colour'"},
+      {"issue.toml", "\n[[file]]\n", "\n[[file]]\ntarget = 'TARTALOM.TOC'\nsource = \"texts/vers.txt\"\n\n[[file]]\n",
+       "'TARTALOM.TOC'", 0, "'TARTALOM.TOC' is the contents file"},
+      {"pictures/cimkep.png", "\x89PNG", "GIF8", "\"pictures/cimkep.png\"", 0, "source 'pictures/cimkep.png': not a PNG"},
+      {"texts/bekosz.txt", "Kedves", "“Kedves", "", 0, "/texts/bekosz.txt:1:28: error: U+201C"},
+      {"texts/fogado.txt", "Az utolsó fogadó", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "", 0,
+       "/texts/fogado.txt:1: error: the line has 115 characters"},
+      {"texts/vers.txt", "Fehér a táj", "Fehér \xFF táj", "", 0, "/texts/vers.txt:3:27: error: invalid UTF-8 (byte FFh)"},
+  };
+  for (const Change& c : changes) {
+    if (c.from[0] == '\0') continue;
+    const std::string path = src + "/" + c.file;
+    std::string text = kvtest::ReadFile(path);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, std::string(c.from).size(), c.to);
+    kvtest::WriteFile(path, text);
+  }
+  const std::string toml = kvtest::ReadFile(src + "/issue.toml");
+  const std::string out = kvtest::ScratchDir("build-every-problem-at-its-place-out") + "/issue";
+  const auto r = RunTool({"build", src, out});
+  EXPECT_EQ(r.exit_code, 1);
+  for (const Change& c : changes) {
+    const std::string expected = c.anchor[0] == '\0' ? src + c.error
+                                                     : src + "/issue.toml:" + PlaceOf(toml, c.anchor, c.offset) + ": error: " + c.error;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << "wanted: " << expected << "\n" << r.err;
+  }
+  EXPECT_NE(r.err.find(": " + std::to_string(std::size(changes)) + " problems; nothing written\n"), std::string::npos) << r.err;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(r.err.begin(), r.err.end(), '\n')), std::size(changes) + 1) << r.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Texts as a modern editor writes them: refused with the way out named, made with
+// --replace or [build] replace = true, the same issue both ways.
+TEST(ToolBuild, TypographicCharactersWithAndWithoutReplace) {
+  const std::string src = CopyOfExample("build-typographic");
+  std::string toml = kvtest::ReadFile(src + "/issue.toml");
+  const std::string title = "title = \"Beköszöntő\"";
+  toml.replace(toml.find(title), title.size(), "title = \"„Beköszöntő” – …\"");
+  kvtest::WriteFile(src + "/issue.toml", toml);
+  kvtest::WriteFile(src + "/texts/bekosz.txt", "„Kedves Olvasó!” – írta…\n‘Idézet’ — vége\u202Fitt.\n");
+  const std::string out = kvtest::ScratchDir("build-typographic-out");
+  const auto refused = RunTool({"build", src, out + "/without"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("/texts/bekosz.txt:2:1: error: U+2018 \xE2\x80\x98‘\xE2\x80\x99 is not a CWI-2 character; write "
+                             "\xE2\x80\x98'\xE2\x80\x99 instead (build --replace, or replace = true in [build], does)"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("/texts/bekosz.txt:2:16: error: U+202F \xE2\x80\x98\u202F\xE2\x80\x99 is not a CWI-2 character; write a space instead"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("/issue.toml:58:25: error: title: U+2026"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("12 problems; nothing written"), std::string::npos) << refused.err;
+
+  const auto replaced = RunTool({"build", "--replace", src, out + "/option"});
+  ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
+  EXPECT_NE(replaced.err.find("build: " + src + "/issue.toml: 4 characters replaced by their CWI-2 forms\n"), std::string::npos)
+      << replaced.err;
+  EXPECT_NE(replaced.err.find("build: " + src + "/texts/bekosz.txt: 8 characters replaced by their CWI-2 forms\n"),
+            std::string::npos)
+      << replaced.err;
+  const auto decoded = RunTool({"decode", out + "/option/DAT/BEKOSZ.DAT"});
+  EXPECT_EQ(decoded.out, "\"Kedves Olvasó!\" - írta...\n'Idézet' - vége itt.\n");
+  const auto read = issues::LoadIssueContents(out + "/option");
+  ASSERT_TRUE(read.contents) << read.error;
+  EXPECT_EQ(read.contents->entries[0].title, "\"Bek\x94sz\x94nt\x93\" - ...");
+
+  kvtest::WriteFile(src + "/issue.toml", toml + "\n[build]\nreplace = true\n");
+  const auto asked = RunTool({"build", src, out + "/table"});
+  ASSERT_EQ(asked.exit_code, 0) << asked.err;
+  EXPECT_EQ(tooltest::SnapshotTree(out + "/table").size(), tooltest::SnapshotTree(out + "/option").size());
+  EXPECT_EQ(kvtest::ReadFile(out + "/table/TARTALOM.TOC"), kvtest::ReadFile(out + "/option/TARTALOM.TOC"));
+  EXPECT_EQ(kvtest::ReadFile(out + "/table/DAT/BEKOSZ.DAT"), kvtest::ReadFile(out + "/option/DAT/BEKOSZ.DAT"));
+}
+
+// Hostile issue.toml files and sources, each through the real tool under a timeout that
+// kills: refused with its line and nothing written, or made with every file inside OUT.
+struct Hostile {
+  const char* name;
+  std::string toml;    // appended to a small issue that builds
+  std::string text;    // its one article's text
+  const char* error;   // a part of the message; "" for a build that succeeds
+  bool one_line;       // the whole message is one line (refused unread)
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const Hostile kHostile[] = {
+    {"DottedKey", "a" + Repeat(".a", 60000) + " = 1\n", "Egy sor.\n", "a key of more than 8 dotted parts", true},
+    {"DottedHeader", "[" + Repeat("a.", 60000) + "a]\n", "Egy sor.\n", "a key of more than 8 dotted parts", true},
+    {"DottedArrayOfTables", "[[" + Repeat("a.", 60000) + "a]]\n", "Egy sor.\n", "a key of more than 8 dotted parts", true},
+    {"DottedKeyInInlineTable", "x = { " + Repeat("a.", 60000) + "a = 1 }\n", "Egy sor.\n", "more than 8 dotted parts", true},
+    {"NestedArrays", "x = " + Repeat("[", 100000) + "\n", "Egy sor.\n", "nested more than 8 deep", true},
+    {"NestedInlineTables", "x = " + Repeat("{ a = ", 5000) + "1" + Repeat(" }", 5000) + "\n", "Egy sor.\n",
+     "nested more than 8 deep", true},
+    {"QuotesThatEndLate", "x = [ \"\"\"a\"\"\"\" , { " + Repeat("a.", 60000) + "a = 1 } ]\n", "Egy sor.\n",
+     "more than 8 dotted parts", true},
+    {"Large", "# " + std::string(300000, 'x') + "\n", "Egy sor.\n", "larger than 262144 bytes", true},
+    {"DotsAndBracketsInStringsAndComments",
+     "# [[[[[[[[[[ a.b.c.d.e.f.g.h.i.j\n[[file]]\ntarget = 'DAT\\B.DAT'\nsource = \"b.c.d.e.f.g.h.i.j.k.txt\"\n",
+     "Egy sor.\n", "", false},
+    {"BackslashInDoubleQuotes", "[[file]]\ntarget = \"DAT\\B.DAT\"\nsource = \"a.txt\"\n", "Egy sor.\n",
+     "20:14: error: Error while parsing string: unknown escape sequence '\\B'; in double quotes a backslash starts an "
+     "escape: write a DOS name in single quotes",
+     false},
+    {"ContentsFileAsTarget", "[[file]]\ntarget = 'tartalom.toc'\nsource = \"a.txt\"\n", "Egy sor.\n",
+     "20:10: error: 'tartalom.toc' is the contents file, which the build writes", false},
+    {"SettingsFileAsTarget", "[[file]]\ntarget = 'x.cfg'\nsource = \"a.txt\"\n", "Egy sor.\n",
+     "20:10: error: 'x.cfg' is the settings file", false},
+    {"FileWhereAFolderGoes", "[[file]]\ntarget = 'DAT'\nsource = \"a.txt\"\n", "Egy sor.\n",
+     "20:10: error: 'DAT' is a file, and 'DAT\\A.DAT' needs a folder 'DAT' (line 11)", false},
+    {"ContentsFileAsFolder", "[[file]]\ntarget = 'TARTALOM.TOC\\A.DAT'\nsource = \"a.txt\"\n", "Egy sor.\n",
+     "needs a folder 'TARTALOM.TOC', and that name is the contents file", false},
+    {"ArticleAsIntroPicture", "[[file]]\ntarget = 'ZELMORI.PCX'\nsource = \"a.txt\"\n", "Egy sor.\n",
+     "'ZELMORI.PCX' is the intro's picture: its source must be a PNG", false},
+    {"MegabyteOfBadUtf8", "", std::string(1 << 20, '\xFF'), "a.txt: note: 1048566 more problems like those above not shown",
+     false},
+};
+
+class HostileSource : public testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileSource, IsRefusedWithItsLineOrBuiltInsideOut) {
+  const Hostile& h = GetParam();
+  const std::string dir = kvtest::ScratchDir(std::string("build-hostile-") + h.name);
+  const std::string src = dir + "/src", out = dir + "/out";
+  kvtest::WriteFile(src + "/issue.toml",
+                    "[issue]\ntitle_line = \"X\"\nbackdrop = \"X \"\nsettings_file = \"X.CFG\"\n\n"
+                    "[[entry]]\nindex = 1\nmenu = 1\nkind = \"article\"\ntitle = \"A\"\ntarget = 'DAT\\A.DAT'\n"
+                    "source = \"a.txt\"\n\n[[entry]]\nindex = 2\nmenu = 1\nkind = \"exit\"\ntitle = \"Ki\"\n" + h.toml);
+  kvtest::WriteFile(src + "/a.txt", h.text);
+  kvtest::WriteFile(src + "/b.c.d.e.f.g.h.i.j.k.txt", "Még egy.\n");
+  const auto before = tooltest::SnapshotTree(src);
+  const auto r = RunTool({"build", src, out});
+  ASSERT_NE(r.exit_code, tooltest::kTimedOut);
+  EXPECT_EQ(tooltest::SnapshotTree(src), before);
+  if (h.error[0] == '\0') {
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> made;
+    for (const auto& [path, entry] : tooltest::SnapshotTree(dir))
+      if (path.rfind("src", 0) != 0) made.push_back(path);
+    EXPECT_EQ(made, (std::vector<std::string>{"out", "out/DAT", "out/DAT/A.DAT", "out/DAT/B.DAT", "out/TARTALOM.TOC"}));
+    return;
+  }
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(h.error), std::string::npos) << r.err.substr(0, 4000);
+  EXPECT_LT(r.err.size(), 4000u);
+  if (h.one_line) {
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileSource, testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An output that would replace a source: OUT the source folder itself, or a target that
+// lands on a source in another case. Refused before anything is written.
+TEST(ToolBuild, NoOutputReplacesASource) {
+  const std::string dir = kvtest::ScratchDir("build-over-source");
+  const std::string src = dir + "/src";
+  kvtest::WriteFile(src + "/issue.toml",
+                    "[issue]\ntitle_line = \"X\"\nbackdrop = \"X \"\nsettings_file = \"X.CFG\"\n\n"
+                    "[[entry]]\nindex = 1\nmenu = 1\nkind = \"article\"\ntitle = \"A\"\ntarget = 'SRC\\A.TXT'\n"
+                    "source = \"a.txt\"\n\n[[entry]]\nindex = 2\nmenu = 1\nkind = \"exit\"\ntitle = \"Ki\"\n");
+  kvtest::WriteFile(src + "/a.txt", "Egy sor.\n");
+  const auto before = tooltest::SnapshotTree(dir);
+  const auto same = RunTool({"build", src, src});
+  EXPECT_EQ(same.exit_code, 1);
+  EXPECT_NE(same.err.find("build: " + src + ": is the source folder itself"), std::string::npos) << same.err;
+  const auto over = RunTool({"build", src, dir});
+  EXPECT_EQ(over.exit_code, 1);
+  EXPECT_NE(over.err.find(src + "/issue.toml:11:10: error: 'SRC\\A.TXT' would be written over " + dir + "/src/a.txt"),
+            std::string::npos)
+      << over.err;
+  EXPECT_EQ(tooltest::SnapshotTree(dir), before);
 }
 
 // The sample issues from their source folders, into copies of their pictures and intro
