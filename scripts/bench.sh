@@ -33,6 +33,9 @@ echo
 echo "== the tool's memory on large and endless inputs"
 bash "$here/bench/tool_memory.sh" "$build"
 echo
+echo "== export on a lattice of menus (two ways from each menu to the next)"
+bash "$here/bench/export_lattice.sh" "$build"
+echo
 # The web reader, where emscripten is installed: the site and puppeteer-core as the web
 # tests have them.
 if command -v emcc >/dev/null; then

@@ -31,5 +31,8 @@ bool ReadPngFile(const std::string& path, int& width, int& height, std::vector<s
 bool PngToPcx(const std::string& path, Fit fit, std::vector<std::uint8_t>& pcx, std::string& error, bool intro = false);
 // A PNG file's bytes for `width` x `height` RGB pixels (png and export). False with `error`.
 bool EncodePngBytes(int width, int height, const std::vector<std::uint8_t>& rgb, std::string& png, std::string& error);
+// The PNG of a 320x200 picture as the 4:3 screen shows it (png --aspect, export): 1600 x
+// 1200 pixels, every pixel of the picture a 5 x 6 block.
+bool EncodeAspectPngBytes(const std::vector<std::uint8_t>& rgb, std::string& png, std::string& error);
 
 }  // namespace tool

@@ -101,8 +101,9 @@ std::string FillPage(std::string_view page_template, std::initializer_list<PageV
 std::string_view PagePolicy() {
   // 'self' is the site's folder on any static host, and from the disk the folder's files
   // too (Chromium and Firefox). Styles come only from the style sheet: no style attribute.
-  return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; media-src 'self'; "
-         "base-uri 'none'; form-action 'none'";
+  // connect-src 'self' lets a page's own folder be fetched (a crawler's robots.txt).
+  return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; "
+         "connect-src 'self'; base-uri 'none'; form-action 'none'";
 }
 
 }  // namespace tool

@@ -526,8 +526,9 @@ std::string Placeholder(const std::string& what) {
 }
 constexpr const char* kSeeTheReport = " (az export\xC3\xA1l\xC3\xA1s jelent\xC3\xA9se megmondja, mi\xC3\xA9rt)";
 
-// Each picture file becomes one PNG, made the first time it is asked for; "" when it is
-// broken or cannot be made.
+// Each picture file becomes one PNG, made the first time it is asked for, in the 4:3 shape
+// the screen gives it (so that its pixels need no stretching); "" when it is broken or
+// cannot be made.
 struct PictureFile {
   std::string dos_name;
   std::string png;  // "pictures/gfx4.png"
@@ -544,7 +545,7 @@ std::string PicturePng(Site& site, std::vector<PictureFile>& done, std::string_v
     const std::string name = SiteName(site, dos_name) + ".png";
     if (!ScanPictureFile(where.path, scan, error)) {
       site.report->Error(where.path, "picture: " + error);
-    } else if (!EncodePngBytes(pictures::kScreenWidth, pictures::kScreenHeight, ShownRgb(scan, site.mono), png, error)) {
+    } else if (!EncodeAspectPngBytes(ShownRgb(scan, site.mono), png, error)) {
       Say(site.out + "pictures/" + name, error);
       site.write_failed = true;
     } else {
@@ -560,8 +561,12 @@ std::string PictureHtml(Site& site, std::vector<PictureFile>& done, std::string_
                         const char* root) {
   const std::string png = PicturePng(site, done, dos_name);
   if (png.empty()) return Placeholder(cwi2::ToUtf8(dos_name) + ": a k\xC3\xA9p nem l\xC3\xA1that\xC3\xB3" + kSeeTheReport);
-  return FillPage("<p><img class=\"picture\" src=\"@SRC@\" width=\"640\" height=\"480\" alt=\"@ALT@\"></p>\n",
-                  {{"SRC", PageContext::Url, std::string(root) + png}, {"ALT", PageContext::Attribute, alt}});
+  // On the index the pictures stand below the menus: loaded when scrolled to.
+  const bool index = root[0] == '\0';
+  return FillPage("<p><img class=\"picture\" src=\"@SRC@\" width=\"640\" height=\"480\" alt=\"@ALT@\"@LAZY@></p>\n",
+                  {{"SRC", PageContext::Url, std::string(root) + png},
+                   {"ALT", PageContext::Attribute, alt},
+                   {"LAZY", PageContext::Markup, index ? " loading=\"lazy\"" : ""}});
 }
 
 void ExportArticle(Site& site, const std::vector<EntryPage>& pages, std::size_t at) {
@@ -612,13 +617,18 @@ void ExportArticle(Site& site, const std::vector<EntryPage>& pages, std::size_t 
     if (IsBroken(site, picture) || !p.found || p.outside || !ReadAttachedPicture(p.path, bytes, ignored, error)) {
       content += Placeholder(cwi2::ToUtf8(picture) + ": a cikk k\xC3\xA9pe nem l\xC3\xA1that\xC3\xB3" + kSeeTheReport);
     } else {
-      // 640 x 500 one-bit pixels, white on black, the leftmost pixel in bit 7.
-      const int w = articles::kPictureRowBytes * 8, h = articles::kPictureRows;
-      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3, 0);
-      for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
-        if (i / 8 < bytes.size() && (bytes[i / 8] & (0x80 >> (i % 8))) != 0) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = 255;
+      // 640 x 500 one-bit pixels, white on black, the leftmost pixel in bit 7, written as
+      // the 640 x 1200 the page shows: each row 2.4 pixels tall, as the nearest row.
+      const int w = articles::kPictureRowBytes * 8, h = articles::kPictureRows, shown_h = 1200;
+      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * shown_h * 3, 0);
+      for (int y = 0; y < shown_h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const std::size_t i = static_cast<std::size_t>(y * h / shown_h) * w + x;
+          if (i / 8 < bytes.size() && (bytes[i / 8] & (0x80 >> (i % 8))) != 0)
+            for (int c = 0; c < 3; ++c) rgb[(static_cast<std::size_t>(y) * w + x) * 3 + c] = 255;
+        }
       const std::string name = stem + "-picture.png";
-      if (EncodePngBytes(w, h, rgb, png, error)) {
+      if (EncodePngBytes(w, shown_h, rgb, png, error)) {
         WriteSiteFile(site, "articles/" + name, png);
         content += FillPage("<p><img class=\"attached\" src=\"@SRC@\" width=\"640\" height=\"1200\" alt=\"@ALT@\"></p>\n",
                             {{"SRC", PageContext::Url, name}, {"ALT", PageContext::Attribute, TitleText(row)}});
@@ -659,9 +669,12 @@ void AppendMenus(const Site& site, const std::vector<EntryPage>& pages, std::str
     std::size_t at = 0;
   };
   std::vector<Level> stack;
+  // The source indented by the depth of the lists, up to eight levels: a chain of menus
+  // as deep as a table goes would otherwise make the page grow with the square of it.
+  auto indent_of = [](std::size_t depth) { return std::string(std::min<std::size_t>(depth, 8) * 4, ' '); };
   auto open = [&](std::uint8_t menu) {
     listed[menu] = true;
-    const std::string indent(stack.size() * 4, ' ');
+    const std::string indent = indent_of(stack.size());
     html += FillPage("@IN@<ul id=\"menu-@MENU@\">\n",
                      {{"IN", PageContext::Markup, indent}, {"MENU", PageContext::Attribute, std::to_string(menu)}});
     stack.push_back({MenuRows(site.rows, menu), 0});
@@ -669,11 +682,11 @@ void AppendMenus(const Site& site, const std::vector<EntryPage>& pages, std::str
   open(issues::kRootMenu);
   while (!stack.empty()) {
     Level& level = stack.back();
-    const std::string indent((stack.size() - 1) * 4, ' ');
+    const std::string indent = indent_of(stack.size() - 1);
     if (level.at == level.rows.size()) {
       stack.pop_back();
       html += indent + "</ul>\n";
-      if (!stack.empty()) html += indent.substr(2) + "</li>\n";
+      if (!stack.empty()) html += indent_of(stack.size() - 1) + "  </li>\n";
       continue;
     }
     const issues::IssueRow& row = level.rows[level.at++];

@@ -202,6 +202,10 @@ std::vector<std::uint8_t> AspectPicture(const std::vector<std::uint8_t>& rgb) {
 
 }  // namespace
 
+bool EncodeAspectPngBytes(const std::vector<std::uint8_t>& rgb, std::string& png, std::string& error) {
+  return EncodePngBytes(kW * kAspectScaleX, kH * kAspectScaleY, AspectPicture(rgb), png, error);
+}
+
 bool ReadPngFile(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb, std::string& error) {
   return ReadPng(path, width, height, rgb, error);
 }
@@ -269,7 +273,7 @@ int VerbPng(const Args& arguments) {
     if (f.error) return Fail(in, f.reason);
   std::vector<std::uint8_t> rgb = ShownRgb(scan, false);
   std::string png;
-  const bool made = aspect ? EncodePngBytes(kW * kAspectScaleX, kH * kAspectScaleY, AspectPicture(rgb), png, error)
+  const bool made = aspect ? EncodeAspectPngBytes(rgb, png, error)
                            : EncodePngBytes(kW, kH, rgb, png, error);
   if (!made) return Fail(out, error);
   if (!WriteOutput(out, png, error)) return Fail(out, error);

@@ -180,8 +180,9 @@ TEST(ToolExport, PicturesArePngsOfWhatTheShowShows) {
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, (out + "/pictures/" + lower + ".png").c_str()));
     image.format = PNG_FORMAT_RGB;
-    ASSERT_EQ(image.width, 320u);
-    ASSERT_EQ(image.height, 200u);
+    // The 4:3 screen's shape: every pixel a 5 x 6 block.
+    ASSERT_EQ(image.width, 1600u);
+    ASSERT_EQ(image.height, 1200u);
     std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
 
@@ -193,10 +194,11 @@ TEST(ToolExport, PicturesArePngsOfWhatTheShowShows) {
     std::set<std::uint32_t> colours;
     for (std::size_t i = 0; i < screen.size(); ++i) {
       std::uint32_t rgb_value = 0;
+      const std::size_t block = ((i / 320) * 6 * 1600 + (i % 320) * 5) * 3;
       for (int c = 0; c < 3; ++c) {
         const std::uint8_t want = render::DacTo8Bit(palette[screen[i] * 3u + c] / 4);
-        differing += rgb[i * 3 + c] != want;
-        rgb_value = rgb_value << 8 | rgb[i * 3 + c];
+        differing += rgb[block + c] != want || rgb[block + (5 * 1600 + 4) * 3 + c] != want;
+        rgb_value = rgb_value << 8 | rgb[block + c];
       }
       colours.insert(rgb_value);
     }
