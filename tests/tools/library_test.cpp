@@ -110,7 +110,7 @@ TEST(ToolLibrary, IndexListsTheIssuesInOrderWithTheirCovers) {
     at = item + 1;
     const std::string cover = "<img class=\"cover\" src=\"" + folder + "pictures/cimkep.png\" width=\"640\" height=\"480\"";
     EXPECT_EQ(index.find(cover, item), index.find("<img", item)) << folder;
-    EXPECT_EQ(PngSize(out + "/" + folder + "pictures/cimkep.png"), "320x200");
+    EXPECT_EQ(PngSize(out + "/" + folder + "pictures/cimkep.png"), "1600x1200");  // export's 4:3 shape
     EXPECT_EQ(index.find("3 cikk, 1 k\xC3\xA9p", item), index.find("<span class=\"counts\">", item) + 21);
     // The issue's pages as export makes them.
     EXPECT_TRUE(fs::is_regular_file(out + "/" + folder + "articles/fogado.html"));
