@@ -76,7 +76,8 @@ void SetHost(Host* host);
 Host* CurrentHost();
 
 // A message for the user, prefixed with the program's name ("kelvarondis9: ..."), through
-// the current host (standard error when there is none).
+// the current host (standard error when there is none); one line, its text through
+// Printable (runtime.h).
 void UserMessage(const std::string& text);
 
 // Input from the host, in PC terms.

@@ -134,7 +134,7 @@ void Host::StandardOutput(const std::string& text) {
 
 void UserMessage(const std::string& text) {
   const char* name = program_invocation_short_name;
-  const std::string line = std::string(name != nullptr && *name != '\0' ? name : "kelvarondis") + ": " + text;
+  const std::string line = std::string(name != nullptr && *name != '\0' ? name : "kelvarondis") + ": " + Printable(text);
   if (g_host != nullptr) {
     g_host->Message(line);
   } else {

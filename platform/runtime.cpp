@@ -2,10 +2,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/cwi2.h"
 #include "platform/machine_internal.h"
 #include "platform/runtime.h"
 
@@ -64,13 +66,31 @@ void RunError(int code, std::string_view what) {
   std::string message = ProgramName();
   message += ": ";
   if (!what.empty()) {
-    message += what;
+    message += Printable(cwi2::ToUtf8(what));
     message += ": ";
   }
   message += RunErrorReason(code);
   message += " (run-time error " + std::to_string(code) + ")\n";
   std::fputs(message.c_str(), stderr);
   EndProcess(code);
+}
+
+std::string Printable(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t at = i;
+    const std::optional<char32_t> cp = cwi2::DecodeUtf8(utf8, i);
+    if (!cp) {
+      out += '?';
+      i = at + 1;
+    } else if (*cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F)) {
+      out += '?';
+    } else {
+      out.append(utf8.substr(at, i - at));
+    }
+  }
+  return out;
 }
 
 std::string RunErrorReason(int code) {

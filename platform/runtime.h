@@ -18,8 +18,15 @@ void AtExit(std::function<void(int exit_code)> handler);
 // The run-time error stop: "Runtime error N at XXXX:YYYY." through the console, the exit
 // chain (the host restores the terminal or closes its window), then one clear line on
 // standard error: "<program>: <what>: <reason> (run-time error N)", and exit code N.
-// `what` names the file or the operation, e.g. "GFX\GFX3.PCX".
+// `what` names the file or the operation in CWI-2, e.g. "GFX\GFX3.PCX"; the line shows it
+// in UTF-8, through Printable.
 [[noreturn]] void RunError(int code, std::string_view what);
+
+// A message's text as it may reach a terminal: every control code (C0, DEL, C1) and every
+// byte that is no part of a UTF-8 character shows as "?", so that a name or a title from
+// an issue can neither break the one line apart nor send the terminal a command. The
+// one such filter of every program's messages.
+std::string Printable(std::string_view utf8);
 
 // A plain description of a DOS or run-time error number ("file not found", "heap
 // overflow").

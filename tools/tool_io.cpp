@@ -20,24 +20,8 @@ void SetVerb(std::string_view verb, std::string_view usage) {
 
 const std::string& VerbName() { return g_verb; }
 
-// A message's text with every control code (C0, DEL, C1) as "?": a file name or a title
-// from an issue can neither break the one line apart nor send the terminal a command.
-std::string Printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
-      out += '?';
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += '?';  // U+0080 to U+009F
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+std::string CountOf(std::size_t n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
 }
 
 void Say(std::string_view path, std::string_view reason) {

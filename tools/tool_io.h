@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/runtime.h"
 
 namespace tool {
 
@@ -29,8 +30,10 @@ void SetVerb(std::string_view verb, std::string_view usage);
 const std::string& VerbName();
 
 // Every message and report line shows control codes as "?", whatever the path or the
-// reason holds.
-std::string Printable(std::string_view text);
+// reason holds (the programs' one filter, platform/runtime.h).
+using pc::Printable;
+// "1 error", "2 errors", "0 warnings": a count and its noun, plural unless the count is 1.
+std::string CountOf(std::size_t n, std::string_view noun);
 // "kelvarondis-tool VERB: PATH: reason" (without "PATH: " when `path` is empty).
 void Say(std::string_view path, std::string_view reason);
 // Say, then the exit code of a failure.

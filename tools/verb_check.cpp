@@ -44,13 +44,14 @@ int VerbCheck(const Args& arguments) {
   CheckIssueFiles(report, files, false);
   CheckSettings(report, catalog, false);
 
-  const std::string issue_name = cwi2::ToUtf8(catalog.name);
+  const std::string head = Printable(dir) + ": " + Printable(cwi2::ToUtf8(catalog.name)) + ": ";
+  const std::string warnings = CountOf(static_cast<std::size_t>(report.warnings), "warning");
+  const std::string checked = CountOf(files.size(), "file");
   if (report.errors == 0)
-    std::printf("%s: %s: all is well (%zu files checked, %d warnings)\n", dir.c_str(), issue_name.c_str(),
-                files.size(), report.warnings);
+    std::printf("%sall is well (%s checked, %s)\n", head.c_str(), checked.c_str(), warnings.c_str());
   else
-    std::printf("%s: %s: %d errors, %d warnings in %zu files\n", dir.c_str(), issue_name.c_str(), report.errors,
-                report.warnings, files.size());
+    std::printf("%s%s, %s in %s\n", head.c_str(), CountOf(static_cast<std::size_t>(report.errors), "error").c_str(),
+                warnings.c_str(), checked.c_str());
   return report.errors == 0 ? kExitOk : kExitFailed;
 }
 

@@ -59,7 +59,7 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
   Options options;
   std::string error;
   if (!ParseOptions(args, info, options, error)) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", info.name, error.c_str(), info.name);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", info.name, pc::Printable(error).c_str(), info.name);
     return 2;
   }
   if (options.help) {
@@ -71,13 +71,13 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     return 0;
   }
   if (info.check_before_host != nullptr && !info.check_before_host(options, error)) {
-    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", info.name, pc::Printable(error).c_str());
     return 2;
   }
   const HostEnvironment env = CurrentHostEnvironment();
   const bool host_given = !options.host.empty();
   if (!ChooseHost(options, env, info, error)) {
-    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", info.name, pc::Printable(error).c_str());
     return 2;
   }
   // The host lives until the process ends: the exit chain and Halt still use it.
@@ -92,7 +92,7 @@ int Run(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
     host = ttyhost::CreateTtyHost(options, info, error);
   }
   if (!host) {
-    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", info.name, pc::Printable(error).c_str());
     return 2;
   }
   // A headless run starts at a fixed time of day (--time), so the same script gives the

@@ -67,6 +67,20 @@ TEST_F(RuntimeTest, ReasonsForTheNumbersTheSystemMeets) {
   EXPECT_NE(pc::RunErrorReason(77).find("77"), std::string::npos);
 }
 
+// The one filter of the programs' messages: control codes (C0, DEL, C1 as UTF-8) and bytes
+// that are no part of a UTF-8 character become "?"; every other character stays.
+TEST_F(RuntimeTest, PrintableShowsControlCodesAsQuestionMarks) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : {Case{"GFX\\GFX3.PCX", "GFX\\GFX3.PCX"}, Case{"\x1B]0;X\x07\r\n", "?]0;X???"},
+                        Case{"a\x7F" "b", "a?b"}, Case{"\xC2\x9B" "2J", "?2J"}, Case{"\x9B" "2J", "?2J"},
+                        Case{"K\xC3\xA9p \xE2\x80\x9C\xE2\x80\x9D", "K\xC3\xA9p \xE2\x80\x9C\xE2\x80\x9D"},
+                        Case{"\xC3", "?"}, Case{"", ""}})
+    EXPECT_EQ(pc::Printable(c.in), c.out) << c.in;
+}
+
 TEST_F(RuntimeTest, NoHostAndNoInputEndsTheWaitInsteadOfHanging) {
   pc::SetHost(nullptr);
   PowerOn();

@@ -173,6 +173,52 @@ TEST(AnyIssueReader, ATableTheMenusCannotRunIsRefused) {
   }
 }
 
+// Text from the issue in the reader's messages (the directory's name, a target quoted in
+// a refusal, a picture's name in the run-time error line): control codes show as "?".
+TEST(AnyIssueReader, ControlCodesInMessagesShowAsQuestionMarks) {
+  const std::string base = tooltest::CopySampleIssue("issue-ix", "any-issue-messages");
+  const std::string dir = base + "-\x1B[2J\x07";
+  fs::rename(base, dir);
+  const std::string shown_dir = base + "-?[2J?";
+  const fs::path toc = fs::path(dir) / "TARTALOM.TOC";
+  const std::string good = kvtest::ReadFile(toc.string());
+  const issues::IssueContents sample =
+      *issues::ReadContents({reinterpret_cast<const std::uint8_t*>(good.data()), good.size()}).contents;
+  auto with_target = [&](int index, const std::string& target) {
+    issues::IssueContents c = sample;
+    for (issues::ContentsEntry& e : c.entries)
+      if (e.index == index) e.target = target;
+    const std::vector<std::uint8_t> bytes = issues::WriteContents(c);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  struct Case {
+    const char* name;
+    std::string toc;  // "" removes it
+    int exit_code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"the directory", "", 2, "kelvarondis: " + shown_dir + ": no TARTALOM.TOC"},
+      {"a refused target", with_target(3, "\x1B]0;X\x07"), 2, "entry 3: the target of a submenu entry must be a menu number from 1 to 100, not '?]0;X?'"},
+      // Picture 21 in menu 3 (the fourth root entry); DEL is a DOS name's character.
+      {"a picture's name", with_target(21, "GFX\\\x7F" "X.PCX"), 2,
+       "kelvarondis: GFX\\?X.PCX: file not found (run-time error 2)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(toc);
+    if (!c.toc.empty()) kvtest::WriteFile(toc.string(), c.toc);
+    const auto r = kvtest::RunProgram(
+        "reader/kelvarondis",
+        {"--host=headless", "--issue=" + dir, "s", "--keys=wait:30 Space wait:30 Down Down Down Enter Enter wait:30"},
+        kTimeoutMs);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    for (char ch : r.err) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << static_cast<int>(ch);
+  }
+}
+
 // The contents file is looked at before any host opens: the window host and the terminal
 // host, which could not open here (no display, standard input no terminal), say nothing
 // of their own, so where they could, no window flashes up and no terminal is taken over.

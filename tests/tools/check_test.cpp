@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "issues/contents.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/tool_tree.h"
 
@@ -134,7 +135,13 @@ const Breakage kBreakages[] = {
     {"EmptyArticleIsAWarning", [](const std::string& d) { Put(d + "/DAT/GAMES.DAT", "\x1A" "rest"); }, 0,
      {"/DAT/GAMES.DAT: warning: the article is empty"}},
     {"ShortSettingsFile", [](const std::string& d) { Put(d + "/rodo9.cfg", std::string(263, '\x07')); }, 0,
-     {"/rodo9.cfg: warning: 263 bytes; a settings file has 266"}},
+     {"/rodo9.cfg: warning: 263 bytes; a settings file has 266", ": all is well (47 files checked, 1 warning)\n"}},
+    {"OneErrorOneWarning",
+     [](const std::string& d) {
+       Remove(d + "/DAT/WANTED.DAT");
+       Put(d + "/rodo9.cfg", std::string(263, '\x07'));
+     },
+     1, {": 1 error, 1 warning in 47 files\n"}},
     {"EveryProblemIsReported",
      [](const std::string& d) {
        Remove(d + "/DAT/BEVEZ.DAT");
@@ -164,6 +171,30 @@ TEST_P(ToolCheckBroken, ReportsTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolCheckBroken, ::testing::ValuesIn(kBreakages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The directory's name and the issue's name (from its contents file) on the first and the
+// last line: control codes as "?", so nothing from the issue can forge a report line or
+// command the terminal.
+TEST(ToolCheck, ControlCodesInNamesShowAsQuestionMarks) {
+  const std::string copy = tooltest::CopySampleIssue("issue-viii", "check-control-codes");
+  const std::string dir = copy + "-\x1B]0;PWN\x07";
+  fs::rename(copy, dir);
+  const std::string toc = dir + "/TARTALOM.TOC";
+  const std::string bytes = kvtest::ReadFile(toc);
+  issues::ContentsResult read = issues::ReadContents({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  ASSERT_TRUE(read.contents) << read.error;
+  read.contents->name = "V\x1B[2J\nFAKE: error: \x9B" "x";
+  const std::vector<std::uint8_t> changed = issues::WriteContents(*read.contents);
+  Put(toc, std::string(changed.begin(), changed.end()));
+  const auto r = Check(dir);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  for (char c : r.out + r.err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  const std::string shown_dir = copy + "-?]0;PWN?";
+  // The name is CWI-2: 9Bh is a letter there, shown in UTF-8.
+  const std::string shown_name = "V?[2J?FAKE: error: \xC2\xA2x";
+  EXPECT_EQ(r.out.rfind(shown_dir + ": a new issue (" + shown_name + "), ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n" + shown_dir + ": " + shown_name + ": all is well ("), std::string::npos) << r.out;
+}
 
 TEST(ToolCheck, LeavesTheDirectoryUnchanged) {
   const std::string dir = tooltest::CopySampleIssue("issue-ix", "check-unchanged");
