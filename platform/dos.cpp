@@ -189,12 +189,13 @@ Resolved Resolve(std::string_view dos_name, bool for_create) {
 
 // ---- the user's configuration directory ----------------------------------------------
 //
-// A file named without a directory part (the settings file) that the issue directory
-// cannot take, because the directory cannot be written (an installed sample issue, a
-// CD-ROM), is saved in $XDG_CONFIG_HOME/kelvarondis/<the issue directory's own name>/
-// instead (~/.config/kelvarondis/... when XDG_CONFIG_HOME is unset or not absolute). It is
-// read from there when the issue directory holds no such file, and also when the issue
-// directory cannot be written, so what was saved is what is loaded. The file is the same.
+// The settings file (and no other file: DosOpenSettingsRead and DosCreateSettings only)
+// that the issue directory cannot take, because the directory cannot be written (an
+// installed sample issue, a CD-ROM), is saved in $XDG_CONFIG_HOME/kelvarondis/<the issue
+// directory's own name>/ instead (~/.config/kelvarondis/... when XDG_CONFIG_HOME is unset or
+// not absolute). It is read from there when the issue directory holds no such file, and
+// also when the issue directory cannot be written, so what was saved is what is loaded.
+// The file is the same.
 
 bool IsPlainName(std::string_view dos_name) { return dos_name.find_first_of("\\/") == std::string_view::npos; }
 
@@ -594,9 +595,12 @@ std::string DosResolve(std::string_view dos_name) {
   return r.path;
 }
 
-DosResult DosOpenRead(std::string_view dos_name) {
+namespace {
+
+// `saved_copy`: the settings file, which the user's configuration directory may hold.
+DosResult OpenRead(std::string_view dos_name, bool saved_copy) {
   Resolved r = Resolve(dos_name, false);
-  if (!r.printer && IsPlainName(dos_name) &&
+  if (saved_copy && !r.printer && IsPlainName(dos_name) &&
       (r.error == kDosFileNotFound || (r.error == kDosOk && !IssueDirectoryWritable()))) {
     const Resolved saved = ResolveInUserConfig(dos_name, false);
     if (saved.error == kDosOk && !saved.is_directory) r = saved;
@@ -613,7 +617,7 @@ DosResult DosOpenRead(std::string_view dos_name) {
   return Opened(slot, std::move(f));
 }
 
-DosResult DosCreate(std::string_view dos_name) {
+DosResult Create(std::string_view dos_name, bool saved_copy) {
   Resolved r = Resolve(dos_name, true);
   if (r.error != kDosOk) return DosResult{r.error, 0};
   const int slot = FreeSlot();
@@ -623,9 +627,9 @@ DosResult DosCreate(std::string_view dos_name) {
     f.kind = Kind::Printer;
     return Opened(slot, std::move(f));
   }
-  // A plain name the issue directory cannot take goes to the user's configuration.
+  // A settings file the issue directory cannot take goes to the user's configuration.
   bool aside = false;
-  if (IsPlainName(dos_name) && !IssueDirectoryWritable()) {
+  if (saved_copy && IsPlainName(dos_name) && !IssueDirectoryWritable()) {
     r = ResolveInUserConfig(dos_name, true);
     if (r.error != kDosOk) return DosResult{kDosAccessDenied, 0};
     aside = true;
@@ -643,7 +647,8 @@ DosResult DosCreate(std::string_view dos_name) {
     if (f.fd >= 0) break;
     const int err = errno;
     // A directory that looked writable but refuses the file (a policy of its own).
-    if (aside || !IsPlainName(dos_name) || !IsPermissionError(err)) return DosResult{DosErrorFromErrno(err, kDosAccessDenied), 0};
+    if (!saved_copy || aside || !IsPlainName(dos_name) || !IsPermissionError(err))
+      return DosResult{DosErrorFromErrno(err, kDosAccessDenied), 0};
     r = ResolveInUserConfig(dos_name, true);
     if (r.error != kDosOk || InspectSaveTarget(r.path, mode) != kDosOk)
       return DosResult{DosErrorFromErrno(err, kDosAccessDenied), 0};
@@ -655,6 +660,13 @@ DosResult DosCreate(std::string_view dos_name) {
   f.target_path = r.path;
   return Opened(slot, std::move(f));
 }
+
+}  // namespace
+
+DosResult DosOpenRead(std::string_view dos_name) { return OpenRead(dos_name, false); }
+DosResult DosCreate(std::string_view dos_name) { return Create(dos_name, false); }
+DosResult DosOpenSettingsRead(std::string_view plain_name) { return OpenRead(plain_name, true); }
+DosResult DosCreateSettings(std::string_view plain_name) { return Create(plain_name, true); }
 
 DosResult DosRead(DosHandle handle, std::span<std::uint8_t> buffer) {
   OpenFile* f = FileFor(handle);

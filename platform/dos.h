@@ -45,6 +45,15 @@ DosResult DosOpenRead(std::string_view dos_name);
 // over it, so a failed save never loses the file that was there. "LPT1" opens the
 // printer channel.
 DosResult DosCreate(std::string_view dos_name);
+// The settings file (a name without a directory part), opened and created as by
+// DosOpenRead and DosCreate, except that the user's configuration directory
+// ($XDG_CONFIG_HOME/kelvarondis/<the issue directory's own name>/) stands in for an issue
+// directory that cannot take it: saved there when the issue directory cannot be written,
+// read from there when the issue directory holds none or cannot be written. No other
+// file is ever read from or written to that directory.
+DosResult DosOpenSettingsRead(std::string_view plain_name);
+DosResult DosCreateSettings(std::string_view plain_name);
+
 // Read up to buffer.size() bytes; value = bytes read (0 at the end).
 DosResult DosRead(DosHandle handle, std::span<std::uint8_t> buffer);
 // Write all bytes; value = bytes written. A short write is reported as kDosDiskFull.

@@ -124,7 +124,7 @@ void BuildDefaultColours() {
 }
 
 bool LoadSettings() {
-  pc::DosResult open = pc::DosOpenRead(issues::Texts().settings_file);
+  pc::DosResult open = pc::DosOpenSettingsRead(issues::Texts().settings_file);
   if (!open.ok()) return false;
   const auto handle = static_cast<pc::DosHandle>(open.value);
   // Each field gets what is still present; a short field fails the load but keeps the
@@ -143,7 +143,7 @@ bool LoadSettings() {
 }
 
 bool SaveSettings() {
-  pc::DosResult create = pc::DosCreate(issues::Texts().settings_file);
+  pc::DosResult create = pc::DosCreateSettings(issues::Texts().settings_file);
   if (!create.ok()) return false;
   const auto handle = static_cast<pc::DosHandle>(create.value);
   bool complete = WriteField(handle, settings.colours);

@@ -136,12 +136,19 @@ TEST_F(SettingsFallback, ConfigHomeDefaultsToDotConfig) {
   }
 }
 
-TEST_F(SettingsFallback, NamesWithADirectoryPartAreOnlyInTheIssue) {
-  kvtest::WriteFile(config_ + "/kelvarondis/KELVAR9/BEVEZ.DAT", "x");
-  kvtest::WriteFile(config_ + "/kelvarondis/KELVAR9/DAT/BEVEZ.DAT", "x");
+// The saved copy stands in for the settings file only: an article, a picture or any other
+// file the issue lacks is never read from the user's configuration, with or without a
+// directory part, nor is any other file saved there.
+TEST_F(SettingsFallback, OnlyTheSettingsFileIsInTheUserConfig) {
+  for (const char* name : {"BEVEZ.DAT", "C.DAT", "DAT/BEVEZ.DAT", "GFX/GFX1.PCX"})
+    kvtest::WriteFile(config_ + "/kelvarondis/KELVAR9/" + name, "x");
   Start();
-  EXPECT_EQ(pc::DosOpenRead("DAT\\BEVEZ.DAT").error, pc::kDosFileNotFound);
-  EXPECT_EQ(pc::DosOpenRead("..\\config\\kelvarondis\\KELVAR9\\BEVEZ.DAT").error, pc::kDosFileNotFound);
+  for (const char* name : {"C.DAT", "c.dat", "DAT\\BEVEZ.DAT", "GFX\\GFX1.PCX", "..\\config\\kelvarondis\\KELVAR9\\BEVEZ.DAT"})
+    EXPECT_NE(pc::DosOpenRead(name).error, pc::kDosOk) << name;
+  if (!MakeReadOnly(issue_)) GTEST_SKIP() << "cannot make a read-only directory here";
+  EXPECT_EQ(pc::DosOpenRead("C.DAT").error, pc::kDosFileNotFound);
+  EXPECT_EQ(pc::DosCreate("NEW.DAT").error, pc::kDosAccessDenied);
+  EXPECT_FALSE(fs::exists(config_ + "/kelvarondis/KELVAR9/NEW.DAT"));
 }
 
 TEST_F(SettingsFallback, NoHomeAtAllFailsTheSaveFromAReadOnlyIssue) {
