@@ -24,6 +24,22 @@ Rect Centred(int out_w, int out_h, int w, int h) {
   return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
+// The largest 4:3 rectangle of k times 400 rows that fits, at least 720 wide: 400 is the
+// text's rows and twice the graphics modes' 200, so every row of each is a whole number of
+// output rows.
+bool WholeRows(int out_w, int out_h, Rect& r) {
+  for (int k = out_h / kStepHeightSquare; k >= 1; --k) {
+    const int h = k * kStepHeightSquare;
+    const int w = (4 * h + 1) / 3;
+    if (w < kStepWidth) break;
+    if (w <= out_w) {
+      r = Centred(out_w, out_h, w, h);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Rect ComputeViewport(int out_w, int out_h, int image_w, int image_h, Fit fit) {
@@ -31,7 +47,9 @@ Rect ComputeViewport(int out_w, int out_h, int image_w, int image_h, Fit fit) {
   // The shape as a ratio num:den.
   const long num = fit.aspect ? 4 : image_w;
   const long den = fit.aspect ? 3 : image_h;
-  if (fit.integer) {
+  Rect rows;
+  if (fit.whole_rows && fit.aspect && WholeRows(out_w, out_h, rows)) return rows;
+  if (fit.integer || (fit.whole_rows && !fit.aspect)) {
     // The width steps by whole multiples; the height follows the shape.
     int k = out_w / image_w;
     while (k >= 1) {
@@ -56,6 +74,12 @@ void InitialWindowSize(int scale, bool aspect, bool whole_steps, int area_w, int
   const int room_w = std::max(1, area_w - kFrameWidth);
   const int room_h = std::max(1, area_h - kFrameHeight);
   const int fits = std::min(room_w / kStepWidth, room_h / step_h);
+  Rect rows;
+  if (scale <= 0 && whole_steps && aspect && WholeRows(room_w, room_h, rows)) {
+    w = rows.w;
+    h = rows.h;
+    return;
+  }
   if (fits < 1 || (scale <= 0 && !whole_steps)) {
     const Rect r = ComputeViewport(room_w, room_h, kStepWidth, step_h, Fit{false, false});
     w = r.w;

@@ -252,6 +252,8 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   program_name_ = info.name != nullptr ? info.name : "kelvarondis";
   fit_.aspect = options.aspect;
   fit_.integer = options.scale > 0;
+  // Pixels repeated evenly: every row as often (and without the correction every column).
+  fit_.whole_rows = options.filter == launch::Filter::Nearest;
   fullscreen_ = options.fullscreen;
   filter_ = options.filter;
   shot_raw_ = options.shot_raw;

@@ -310,6 +310,55 @@ wait "$pid" || true
   EXPECT_EQ(kvtest::ReadFile(dir + "/title-later.txt"), title);
 }
 
+// --filter=nearest repeats every pixel row evenly: on the 1280x1024 screen the first
+// window is the 4:3 picture of 800 rows, 1067x800, where each row of the title picture
+// (mode 13h, 200 rows) is four rows and each row of the menu's text (400) two. F12 saves
+// what the window shows, once at the picture and once at the menu.
+TEST_F(WindowScenario, NearestRepeatsEveryRowEvenly) {
+  const std::string dir = kvtest::ScratchDir("sdl-window-nearest");
+  const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
+  const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
+  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " --filter=nearest s") +
+                       "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
+xdotool getwindowgeometry "$win" | grep Geometry >geometry.txt
+shots() { ls "$HOME"/Pictures/Kelvarondis/kelvarondis9-*.png 2>/dev/null | wc -l; }
+sleep 1.5
+xdotool key F12
+for i in $(seq 1 40); do [ $(shots) -ge 1 ] && break; sleep 0.25; done
+xdotool key space
+sleep 1.5
+xdotool key F12
+for i in $(seq 1 40); do [ $(shots) -ge 2 ] && break; sleep 0.25; done
+kill -TERM "$pid"
+wait "$pid" || true
+)";
+  ASSERT_EQ(RunUnderXvfb(dir, script), 0) << kvtest::ReadFile(dir + "/drive.log");
+  EXPECT_THAT(kvtest::ReadFile(dir + "/geometry.txt"), testing::HasSubstr("Geometry: 1067x800\n"));
+  // The rows of each group of `repeat` are the same.
+  auto rows_repeat = [](const Picture& p, int repeat) {
+    const std::size_t row = static_cast<std::size_t>(p.width) * 4;
+    for (int y = 0; y < p.height; ++y)
+      if (!std::equal(p.rgba.begin() + y * row, p.rgba.begin() + (y + 1) * row, p.rgba.begin() + (y - y % repeat) * row))
+        return false;
+    return true;
+  };
+  std::vector<std::string> shots;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir + "/home/Pictures/Kelvarondis", ec)) shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 2u) << kvtest::ReadFile(dir + "/window.err");
+  int pictures = 0;
+  for (const std::string& shot : shots) {
+    SCOPED_TRACE(shot);
+    Picture picture;
+    ASSERT_TRUE(ReadPng(shot, picture));
+    EXPECT_EQ(picture.width, 1067);
+    EXPECT_EQ(picture.height, 800);
+    EXPECT_TRUE(rows_repeat(picture, 2));
+    pictures += rows_repeat(picture, 4);
+  }
+  EXPECT_EQ(pictures, 1);  // the title picture's rows four times, the text's not
+}
+
 TEST_F(WindowScenario, LosingTheDisplayEndsTheProgram) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   const std::string dir = kvtest::ScratchDir("sdl-window-display-lost");

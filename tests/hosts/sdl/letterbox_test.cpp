@@ -20,6 +20,8 @@ constexpr Fit kFree{true, false};
 constexpr Fit kSquare{false, false};
 constexpr Fit kWhole{true, true};
 constexpr Fit kWholeSquare{false, true};
+constexpr Fit kRows{true, false, true};        // --filter=nearest
+constexpr Fit kRowsSquare{false, false, true};  // with --aspect=off
 
 const ViewportCase kViewports[] = {
     {"text at its 4:3 size", 720, 540, 720, 400, kFree, {0, 0, 720, 540}},
@@ -35,6 +37,14 @@ const ViewportCase kViewports[] = {
     {"whole multiples: the width that fits the height", 1440, 700, 720, 400, kWhole, {360, 80, 720, 540}},
     {"whole multiples without correction", 1920, 1080, 320, 200, kWholeSquare, {160, 40, 1600, 1000}},
     {"whole multiples: not even one fits, fit freely", 600, 450, 720, 400, kWhole, {0, 0, 600, 450}},
+    {"whole rows: text twice in a 1080p window", 1920, 1080, 720, 400, kRows, {426, 140, 1067, 800}},
+    {"whole rows: mode 13h four times, the same size", 1920, 1080, 320, 200, kRows, {426, 140, 1067, 800}},
+    {"whole rows: CGA the same", 1920, 1080, 640, 400, kRows, {426, 140, 1067, 800}},
+    {"whole rows: the nearest filter's first window filled", 1067, 800, 720, 400, kRows, {0, 0, 1067, 800}},
+    {"whole rows: three times where 1200 rows fit", 1700, 1250, 320, 200, kRows, {50, 25, 1600, 1200}},
+    {"whole rows: the width that fits holds it", 1100, 1300, 720, 400, kRows, {16, 250, 1067, 800}},
+    {"whole rows: 400 rows would drop columns, fit freely", 720, 540, 720, 400, kRows, {0, 0, 720, 540}},
+    {"whole rows without correction: whole multiples", 1920, 1080, 320, 200, kRowsSquare, {160, 40, 1600, 1000}},
     {"a window of nothing", 0, 0, 720, 400, kFree, {0, 0, 0, 0}},
 };
 
@@ -111,8 +121,9 @@ TEST(Viewport, PointerOverTheBars) {
 
 // The first window fits the usable area with room for a frame: --scale=N is held to what
 // fits; without it the largest rectangle of the shape that fits (the sharp and linear
-// filters are even at any size), or the largest whole step with --filter=nearest; a
-// screen too small for one step gets the largest 4:3 that fits.
+// filters are even at any size), or with --filter=nearest the largest picture of whole
+// rows (800, 1200 ... rows, 4:3), without the correction the largest whole step; a screen
+// too small for 800 rows gets one step, one too small for a step the largest 4:3 that fits.
 TEST(WindowSize, ScaleStepsAndTheDesktop) {
   struct SizeCase {
     int scale;
@@ -132,11 +143,13 @@ TEST(WindowSize, ScaleStepsAndTheDesktop) {
       {0, true, false, 2560, 1440, 1856, 1392},
       {0, false, false, 1920, 1080, 1858, 1032},
       {0, true, false, 800, 600, 736, 552},
-      {0, true, true, 1920, 1080, 720, 540},     // nearest: two steps would not leave room
-      {0, true, true, 2560, 1440, 1440, 1080},
+      {0, true, true, 1920, 1080, 1067, 800},    // nearest: 800 rows, each text row twice
+      {0, true, true, 1280, 1024, 1067, 800},
+      {0, true, true, 2560, 1440, 1600, 1200},
       {0, false, true, 1920, 1080, 1440, 800},
-      {0, true, true, 3840, 2160, 2160, 1620},
-      {0, true, true, 800, 600, 720, 540},
+      {0, true, true, 3840, 2160, 2667, 2000},
+      {0, true, true, 800, 600, 720, 540},       // too small for 800 rows: one step
+      {1, true, true, 1920, 1080, 720, 540},     // --scale asks for its own size
       {0, true, true, 640, 480, 576, 432},       // not even one step: the largest 4:3 that fits
       {0, true, false, 640, 480, 576, 432},
       {4, false, false, 640, 480, 624, 347},
