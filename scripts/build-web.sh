@@ -66,7 +66,7 @@ emcmake cmake -S "$here" -B "$web/cmake" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel 
 cmake --build "$web/cmake" --parallel "$(nproc)"
 rm -rf "$web/reader"
 mkdir -p "$web/reader"
-cp "$here/hosts/web/page/reader.html" "$web/reader/"
+cp "$here/hosts/web/page/reader.html" "$here/hosts/web/page/reader.css" "$web/reader/"
 for p in reader/kelvarondis9 reader/kelvarondis8 reader/kelvarondis intro/kelvarondis-intro; do
   cp "$web/cmake/$p.js" "$web/cmake/$p.wasm" "$web/reader/"
 done
@@ -78,5 +78,5 @@ mkdir -p "$web/site"
 "$tool" web "$native/issue-ix" "$web/site/ix" --issue=ix --web-reader="$web/reader"
 "$tool" web "$native/issue-viii" "$web/site/viii" --issue=viii --web-reader="$web/reader"
 "$tool" web "$native/issue-ix" "$web/site/intro" --intro --web-reader="$web/reader"
-cp "$here/hosts/web/page/index.html" "$web/site/index.html"
+cp "$here/hosts/web/page/index.html" "$here/hosts/web/page/index.css" "$web/site/"
 echo "build-web: the site is in $web/site (serve it with any static web server)"

@@ -1,13 +1,14 @@
 // web [--issue=ix|viii] [--intro] [--web-reader=DIR] DIR OUT: the issue as a folder for any
 // static web host, read in the browser by the reader itself (the WebAssembly build): the
-// page, the program's .js and .wasm, and DIR's files under issue/, unchanged, which the
-// page fetches. The issue is told as check tells it: issue IX's or VIII's reader, or for a
+// page, its style sheet, the program's .js and .wasm, and DIR's files under issue/,
+// unchanged, which the page fetches. The issue is told as check tells it: issue IX's or VIII's reader, or for a
 // new issue with its own contents file the reader of any issue. --intro makes the intro's
 // page instead.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,17 +99,24 @@ bool WriteNew(const fs::path& path, const std::string& bytes, std::string& error
   return true;
 }
 
-// A JSON string, safe inside a <script> element.
+// A JSON string that can stand inside a <script> element: no "<", ">" or "&" that could
+// end the element or start a comment there, and no U+2028/U+2029, which older script
+// parsers take for line ends.
 std::string JsonString(std::string_view s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x7f) {
       char esc[8];
       std::snprintf(esc, sizeof esc, "\\u%04x", c);
       out += esc;
+    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
     } else {
       out += static_cast<char>(c);
     }
@@ -116,12 +124,15 @@ std::string JsonString(std::string_view s) {
   return out + "\"";
 }
 
+// Text for HTML, good between tags and inside a quoted attribute alike.
 std::string HtmlText(std::string_view s) {
   std::string out;
   for (char c : s) {
     if (c == '&') out += "&amp;";
     else if (c == '<') out += "&lt;";
     else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
+    else if (c == '\'') out += "&#39;";
     else out += c;
   }
   return out;
@@ -140,10 +151,35 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
-std::string Replace(std::string text, std::string_view key, const std::string& value) {
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-    text.replace(at, key.size(), value);
-  return text;
+// A value for the page's template, already escaped for the place its placeholder stands.
+struct Slot {
+  std::string_view name;  // "@TITLE@"
+  std::string text;
+};
+
+// The template with each placeholder replaced, in one pass from the start: what a value
+// brings in is never read again, so a title holding "@CONFIG@" stays that text.
+std::string FillTemplate(std::string_view page, const std::vector<Slot>& slots) {
+  std::string out;
+  out.reserve(page.size());
+  std::size_t at = 0;
+  while (at < page.size()) {
+    const std::size_t mark = page.find('@', at);
+    if (mark == std::string_view::npos) break;
+    out.append(page, at, mark - at);
+    const Slot* hit = nullptr;
+    for (const Slot& slot : slots)
+      if (page.compare(mark, slot.name.size(), slot.name) == 0) hit = &slot;
+    if (hit) {
+      out += hit->text;
+      at = mark + hit->name.size();
+    } else {
+      out += '@';
+      at = mark + 1;
+    }
+  }
+  out.append(page, std::min(at, page.size()));
+  return out;
 }
 
 struct Listing {
@@ -230,8 +266,7 @@ int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, c
     fs::remove_all(tmp, ec);
     return kExitFailed;
   };
-  for (const char* ext : {".js", ".wasm"}) {
-    const std::string name = page.program + ext;
+  for (const std::string& name : {page.program + ".js", page.program + ".wasm", std::string("reader.css")}) {
     if (!ReadRegular(reader / name, text, error)) return fail("the web reader has no " + name + " (" + error + ")");
     if (!WriteNew(tmp / name, text, error)) return fail(error);
   }
@@ -249,9 +284,11 @@ int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, c
   files_json += "]";
   const std::string config = "{\"program\":" + JsonString(page.program) + ",\"title\":" + JsonString(page.title) +
                              ",\"issue\":" + JsonString(issue_key) + ",\"files\":" + files_json + ",\"args\":[]}";
-  std::string html = Replace(html_template, "@CONFIG@", config);
-  html = Replace(html, "@TITLE@", HtmlText(page.title));
-  html = Replace(html, "@PROGRAM@", page.program);
+  // The values' places in reader.html: the title in the page's text and attributes, the
+  // configuration as a JSON data block, the program's name in the script's address.
+  const std::string html = FillTemplate(html_template, {{"@TITLE@", HtmlText(page.title)},
+                                                        {"@CONFIG@", config},
+                                                        {"@PROGRAM@", HtmlText(page.program)}});
   if (!WriteNew(tmp / "index.html", html, error)) return fail(error);
 
   // OUT may be an empty folder (made for the upload, say); anything else stays untouched.

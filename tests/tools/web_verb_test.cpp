@@ -45,8 +45,9 @@ Scene MakeScene(const std::string& scratch, const std::string& sample = "issue-i
   const std::string& dir = s.reader;
   fs::create_directories(dir);
   kvtest::WriteFile(dir + "/reader.html",
-                    "<title>@TITLE@</title><script>window.KELVARONDIS = @CONFIG@;</script>"
-                    "<script src=\"@PROGRAM@.js\"></script>");
+                    "<title>@TITLE@</title><p aria-label=\"@TITLE@\">@@TITLE@@</p>"
+                    "<script type=\"application/json\">@CONFIG@</script><script src=\"@PROGRAM@.js\"></script>");
+  kvtest::WriteFile(dir + "/reader.css", "reader.css");
   for (const char* p : {"kelvarondis9", "kelvarondis8", "kelvarondis", "kelvarondis-intro"})
     for (const char* ext : {".js", ".wasm"}) kvtest::WriteFile(dir + "/" + p + ext, std::string(p) + ext);
   return s;
@@ -97,6 +98,7 @@ TEST(ToolWeb, TheSiteHoldsTheReaderThePageAndEveryFileOfTheIssue) {
     }
     EXPECT_GT(files, 10);
     EXPECT_FALSE(fs::exists(out + "/reader.html"));
+    EXPECT_EQ(kvtest::ReadFile(out + "/reader.css"), "reader.css");
   }
 }
 
@@ -138,6 +140,37 @@ TEST(ToolWeb, NamesThatCouldEndThePageScriptAreEscapedAndLinksAreLeftOut) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(out + "/issue/PIPE")));
   EXPECT_TRUE(Contains(r.err, "PASSWD.TXT: left out: not a plain file")) << r.err;
   EXPECT_TRUE(Contains(r.err, "PIPE: left out: not a plain file")) << r.err;
+}
+
+// A hostile issue name and file names: each value escaped for where it stands, none read
+// again for placeholders (the template is filled in one pass).
+TEST(ToolWeb, TheTemplateIsFilledOnceWithEachValueEscapedForItsPlace) {
+  const Scene scene = MakeScene("web-inject");
+  const std::string toc = scene.issue + "/TARTALOM.TOC";
+  const std::string bytes = kvtest::ReadFile(toc);
+  issues::ContentsResult read =
+      issues::ReadContents({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  ASSERT_TRUE(read.contents) << read.error;
+  read.contents->name = *cwi2::FromUtf8("@TITLE@\"+alert(1)+\"<i>&'@CONFIG@");
+  const std::vector<std::uint8_t> written = issues::WriteContents(*read.contents);
+  kvtest::WriteFile(toc, std::string(written.begin(), written.end()));
+  kvtest::WriteFile(scene.issue + "/@PROGRAM@", "p");
+  kvtest::WriteFile(scene.issue + "/@CONFIG@", "c");
+  kvtest::WriteFile(scene.issue + "/line\u2028sep", "l");
+  const std::string out = scene.dir + "/site";
+  const auto r = Web({scene.issue, out, "--web-reader=" + scene.reader});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string index = kvtest::ReadFile(out + "/index.html");
+  const std::string html = "@TITLE@&quot;+alert(1)+&quot;&lt;i&gt;&amp;&#39;@CONFIG@";
+  EXPECT_TRUE(Contains(index, "<title>" + html + "</title>")) << index.substr(0, 300);
+  EXPECT_TRUE(Contains(index, "aria-label=\"" + html + "\""));
+  EXPECT_TRUE(Contains(index, "<p aria-label=\"" + html + "\">@" + html + "@</p>")) << "an @ beside a placeholder stays";
+  EXPECT_TRUE(Contains(index, "\"title\":\"@TITLE@\\\"+alert(1)+\\\"\\u003ci\\u003e\\u0026'@CONFIG@\"")) << index;
+  EXPECT_TRUE(Contains(index, "\"@PROGRAM@\"")) << "a file named @PROGRAM@ is listed as itself";
+  EXPECT_TRUE(Contains(index, "\"@CONFIG@\""));
+  EXPECT_TRUE(Contains(index, "\"line\\u2028sep\""));
+  EXPECT_FALSE(Contains(index, "\u2028"));
+  EXPECT_EQ(kvtest::ReadFile(out + "/issue/@PROGRAM@"), "p");
 }
 
 TEST(ToolWeb, AnOutputThatHoldsSomethingIsLeftAlone) {

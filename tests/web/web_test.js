@@ -175,6 +175,44 @@ h.test('aNewIssueIsPublishedAndRead', async (t) => {
   }
 });
 
+h.test('hostileNamesRunNoScript', async (t) => {
+  // A title line that once closed a script's string, and files named </script> and
+  // @PROGRAM@: the page opens, lists them as they are, and no dialog fires (the harness
+  // fails a case that opens one); the page's policy allows no inline script at all.
+  const work = t.scratch('hostile');
+  const tool = path.join(native, 'tools', 'kelvarondis-tool');
+  const run = (args) => {
+    const r = childProcess.spawnSync(tool, args, { timeout: 60000 });
+    assert.strictEqual(r.status, 0, args.join(' ') + ': ' + r.stderr);
+  };
+  run(['new', path.join(work, 'src')]);
+  const toml = path.join(work, 'src', 'issue.toml');
+  const title = '@TITLE@"+alert(document.domain)+"</script><script>alert(2)</script>';
+  fs.writeFileSync(toml, fs.readFileSync(toml, 'utf8').replace(/^title_line = .*$/m, 'title_line = ' + JSON.stringify(title)));
+  run(['build', path.join(work, 'src'), path.join(work, 'dos')]);
+  for (const name of ['<script>alert(3)<!--', '@PROGRAM@', '@CONFIG@']) fs.writeFileSync(path.join(work, 'dos', name), 'x');
+  const name = 'hostile-' + t.browser + '-' + process.pid;
+  run(['web', '--web-reader=' + h.env.reader, path.join(work, 'dos'), path.join(site, name)]);
+  try {
+    const page = await t.open(name + '/');
+    await page.evaluate(() => window.kelvarondis.type('s wait:30 Space wait:30'));
+    const seen = await page.evaluate(() => ({
+      title: document.title,
+      files: JSON.parse(document.getElementById('kv-config').textContent).files,
+      scripts: Array.from(document.scripts).map((e) => e.type + ' ' + e.getAttribute('src')),
+      policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
+    }));
+    assert.ok(seen.files.includes('@PROGRAM@') && seen.files.includes('<script>alert(3)<!--'), 'listed as named');
+    assert.deepStrictEqual(seen.scripts, ['application/json null', ' ' + 'kelvarondis.js'], 'no script but the program');
+    assert.ok(/script-src 'self' 'wasm-unsafe-eval'/.test(seen.policy), seen.policy);
+    // An inline script that slipped through would not run.
+    await page.evaluate(() => { const e = document.createElement('script'); e.textContent = 'alert(4)'; document.body.appendChild(e); });
+    await sleep(200);
+  } finally {
+    fs.rmSync(path.join(site, name), { recursive: true, force: true });
+  }
+});
+
 h.test('titlePictureDacAfterItsFadeIn', async (t) => {
   const page = await t.open('ix/');
   await page.evaluate(() => window.kelvarondis.type('s wait:90'));

@@ -1,11 +1,15 @@
 // The page around the program: the canvas, the keyboard and the mouse, Web Audio, the
 // issue's files, the settings kept in the browser, and the window.kelvarondis hook.
-// Built into every program's script (--pre-js); the page sets window.KELVARONDIS first:
+// Built into every program's script (--pre-js); the page holds its configuration in a
+// JSON data block, <script type="application/json" id="kv-config"> (no inline script, so
+// that the page's Content-Security-Policy can forbid them all):
 //   { program, title, issue: "a key of this issue in the browser's storage",
 //     files: ["DAT/START.DAT", ...] (relative to issue/), args: ["S"], audio: true }
 var KV = (function () {
   'use strict';
-  var config = (typeof window !== 'undefined' && window.KELVARONDIS) || {};
+  var config = {};
+  var block = document.getElementById('kv-config');
+  try { if (block) config = JSON.parse(block.textContent) || {}; } catch (e) { console.error('kv-config: ' + e.message); }
   var kv = {
     config: config,
     queue: [],          // input events for the program, oldest first
@@ -173,6 +177,7 @@ var KV = (function () {
   kv.place = function (x, y, w, h) {
     canvas.style.left = x + 'px'; canvas.style.top = y + 'px';
     canvas.style.width = w + 'px'; canvas.style.height = h + 'px';
+    canvas.style.visibility = 'visible';
   };
   kv.stageSize = function () { return [stage.clientWidth, stage.clientHeight]; };
   kv.ready = function (text, mode, dac, mouse) {
