@@ -4,11 +4,12 @@
 # UndefinedBehaviorSanitizer (build-asan/), every fuzz target for a short run
 # (build-fuzz/), the whole suite in a Release build (build-release/), the other build
 # types with GCC and clang (build-matrix/, built without warnings, not run), and the
-# Debian package built and linted (build-deb/). Any failure, any warning, any sanitizer
-# report, any fuzzer finding and any lintian error fails the command.
+# Debian package built and linted (build-deb/); last the web reader in headless Chromium
+# and Firefox (build-web/). Any failure, any warning, any sanitizer report, any fuzzer
+# finding and any lintian error fails the command.
 #
 #   KV_FUZZ_SECONDS=N   seconds per fuzz target (default 20; 0 skips the fuzz run)
-#   KV_SKIP_SANITIZE=1  skip the sanitizer pass and every pass after it
+#   KV_SKIP_SANITIZE=1  skip the sanitizer pass and the native passes after it
 #   KV_SKIP_MATRIX=1    skip the other build types
 #   KV_SKIP_DEB=1       skip the Debian package
 #   KV_SKIP_WEB=1       skip the web reader's tests
@@ -28,20 +29,23 @@ build=${KV_BUILD_DIR:-$here/build}
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 </dev/null
 
-# The web reader in headless Chromium and Firefox: scripts/test-web.sh installs the web
-# group (emscripten, firefox-esr), builds the browser build and runs every tests/web/*_test.js
-# (a few minutes from a clean tree; KV_SKIP_WEB=1 skips it).
-if [[ ${KV_SKIP_WEB:-0} == 1 ]]; then
-  not_run "the web reader's tests (KV_SKIP_WEB=1)"
-else
+# The web reader in headless Chromium and Firefox, last: scripts/test-web.sh installs the
+# web group (emscripten, firefox-esr), makes the browser build in build-web/ and runs every
+# tests/web/*_test.js (a few minutes from a clean tree; KV_SKIP_WEB=1 skips it).
+web_pass() {
+  if [[ ${KV_SKIP_WEB:-0} == 1 ]]; then
+    not_run "the web reader's tests (KV_SKIP_WEB=1)"
+    return
+  fi
   bash "$here/scripts/test-web.sh"
   for browser in chromium firefox-esr; do
     command -v "$browser" >/dev/null || not_run "the web tests in $browser (not installed)"
   done
-fi
+}
 
 if [[ ${KV_SKIP_SANITIZE:-0} == 1 ]]; then
   not_run "the sanitizer, fuzz, Release, matrix and package passes (KV_SKIP_SANITIZE=1)"
+  web_pass
   exit 0
 fi
 
@@ -123,3 +127,5 @@ if [[ ${KV_SKIP_DEB:-0} != 1 ]]; then
 else
   not_run "the Debian package (KV_SKIP_DEB=1)"
 fi
+
+web_pass

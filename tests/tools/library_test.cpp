@@ -128,6 +128,7 @@ TEST(ToolLibrary, WithTheWebReaderEachIssueHasItsReaderBesideItsPages) {
   const std::string reader = lib.dir + "/reader";
   fs::create_directories(reader);
   kvtest::WriteFile(reader + "/reader.html", "<title>@TITLE@</title><script>window.KELVARONDIS = @CONFIG@;</script>");
+  kvtest::WriteFile(reader + "/reader.css", "");
   for (const char* ext : {".js", ".wasm"}) kvtest::WriteFile(reader + "/kelvarondis" + ext, ext);
   const std::string out = lib.dir + "/site";
   const auto r = Publish(out, {lib.issues[0], lib.issues[1]}, {"--web-reader=" + reader});

@@ -53,6 +53,18 @@ Scene MakeScene(const std::string& scratch, const std::string& sample = "issue-i
   return s;
 }
 
+// The sample issue's contents file, under another name: a new issue.
+void NameIssue(const std::string& issue, const std::string& utf8) {
+  const std::string toc = issue + "/TARTALOM.TOC";
+  const std::string bytes = kvtest::ReadFile(toc);
+  issues::ContentsResult read =
+      issues::ReadContents({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  ASSERT_TRUE(read.contents) << read.error;
+  read.contents->name = *cwi2::FromUtf8(utf8);
+  const std::vector<std::uint8_t> written = issues::WriteContents(*read.contents);
+  kvtest::WriteFile(toc, std::string(written.begin(), written.end()));
+}
+
 kvtest::ProgramResult Web(const std::vector<std::string>& args) {
   std::vector<std::string> all{"web"};
   all.insert(all.end(), args.begin(), args.end());
@@ -105,14 +117,7 @@ TEST(ToolWeb, TheSiteHoldsTheReaderThePageAndEveryFileOfTheIssue) {
 // An issue made with the tool, with a contents file of its own: the reader of any issue.
 TEST(ToolWeb, ANewIssueGetsTheReaderOfAnyIssue) {
   const Scene scene = MakeScene("web-new");
-  const std::string toc = scene.issue + "/TARTALOM.TOC";
-  const std::string bytes = kvtest::ReadFile(toc);
-  issues::ContentsResult read =
-      issues::ReadContents({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  ASSERT_TRUE(read.contents) << read.error;
-  read.contents->name = *cwi2::FromUtf8("Próbaszám");
-  const std::vector<std::uint8_t> written = issues::WriteContents(*read.contents);
-  kvtest::WriteFile(toc, std::string(written.begin(), written.end()));
+  NameIssue(scene.issue, "Próbaszám");
   const std::string out = scene.dir + "/site";
   const auto r = Web({scene.issue, out, "--web-reader=" + scene.reader});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -146,14 +151,7 @@ TEST(ToolWeb, NamesThatCouldEndThePageScriptAreEscapedAndLinksAreLeftOut) {
 // again for placeholders (the template is filled in one pass).
 TEST(ToolWeb, TheTemplateIsFilledOnceWithEachValueEscapedForItsPlace) {
   const Scene scene = MakeScene("web-inject");
-  const std::string toc = scene.issue + "/TARTALOM.TOC";
-  const std::string bytes = kvtest::ReadFile(toc);
-  issues::ContentsResult read =
-      issues::ReadContents({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  ASSERT_TRUE(read.contents) << read.error;
-  read.contents->name = *cwi2::FromUtf8("@TITLE@\"+alert(1)+\"<i>&'@CONFIG@");
-  const std::vector<std::uint8_t> written = issues::WriteContents(*read.contents);
-  kvtest::WriteFile(toc, std::string(written.begin(), written.end()));
+  NameIssue(scene.issue, "@TITLE@\"+alert(1)+\"<i>&'@CONFIG@");
   kvtest::WriteFile(scene.issue + "/@PROGRAM@", "p");
   kvtest::WriteFile(scene.issue + "/@CONFIG@", "c");
   kvtest::WriteFile(scene.issue + "/line\u2028sep", "l");
