@@ -1,6 +1,8 @@
 // Bytes the terminal host writes for an article: the terminal writer fed the text screen
 // of the sample issue's longest article as the viewer draws it, from a fresh terminal
-// (the first page), then one line down, then a page down (20 lines). Per colour depth.
+// (the first page), then one line down, then a page down (20 lines). Per colour depth, in
+// a terminal that erases in colour and knows ECH and REP (xterm's terminfo entry), and in
+// one without them (GNU screen's).
 // Prints the bytes and the ratio of a scrolled line to the first page; the writer's time
 // for one scrolled line is the benchmark.
 //   bench_tty_bytes [benchmark options]
@@ -9,6 +11,7 @@
 
 #include "articles/articles.h"
 #include "bench/bench_support.h"
+#include "hosts/tty/tty_abilities.h"
 #include "hosts/tty/tty_frame.h"
 #include "hosts/tty/tty_screen.h"
 #include "issues/issue_table.h"
@@ -41,7 +44,7 @@ struct Figures {
   std::size_t one_page = 0;
 };
 
-Figures MeasureBytes(ttyhost::ColourDepth depth) {
+Figures MeasureBytes(const ttyhost::TerminalAbilities& depth) {
   const ttyhost::CellGrid top1 = ArticleScreen(1), top2 = ArticleScreen(2), top22 = ArticleScreen(2 + kPageLines);
   const ttyhost::CursorView hidden;
   Figures f;
@@ -60,7 +63,8 @@ Figures MeasureBytes(ttyhost::ColourDepth depth) {
 
 // The writer's work for one line down and back up, the grids made beforehand.
 void BM_WriteScrolledLine(benchmark::State& state) {
-  const auto depth = static_cast<ttyhost::ColourDepth>(state.range(0));
+  const ttyhost::TerminalAbilities depth =
+      ttyhost::AbilitiesFor(static_cast<ttyhost::ColourDepth>(state.range(0)), "xterm-256color", nullptr);
   const ttyhost::CellGrid top1 = ArticleScreen(1), top2 = ArticleScreen(2);
   const ttyhost::CursorView hidden;
   ttyhost::WriterState writer;
@@ -122,16 +126,19 @@ int main(int argc, char** argv) {
   kvbench::KeepingReporter reporter;
   if (!kvbench::RunBenchmarks(argc, argv, reporter)) return 1;
   std::printf("\nBytes the terminal writer sends for an article page (80x25 terminal):\n");
-  std::printf("%-12s %12s %14s %14s %10s\n", "colours", "first page", "one line down", "a page down", "line/page");
+  std::printf("%-24s %12s %14s %14s %10s\n", "colours", "first page", "one line down", "a page down", "line/page");
   const struct {
     ttyhost::ColourDepth depth;
+    const char* term;
     const char* name;
-  } depths[] = {{ttyhost::ColourDepth::TrueColour, "24-bit"},
-                {ttyhost::ColourDepth::Xterm256, "256"},
-                {ttyhost::ColourDepth::Ansi16, "16"}};
+  } depths[] = {{ttyhost::ColourDepth::TrueColour, "xterm-256color", "24-bit"},
+                {ttyhost::ColourDepth::Xterm256, "xterm-256color", "256"},
+                {ttyhost::ColourDepth::Ansi16, "xterm-256color", "16"},
+                {ttyhost::ColourDepth::TrueColour, "screen", "24-bit, no bce/ECH/REP"},
+                {ttyhost::ColourDepth::Ansi16, "screen", "16, no bce/ECH/REP"}};
   for (const auto& d : depths) {
-    const Figures f = MeasureBytes(d.depth);
-    std::printf("%-12s %12zu %14zu %14zu %9.2f%%\n", d.name, f.first_page, f.one_line, f.one_page,
+    const Figures f = MeasureBytes(ttyhost::AbilitiesFor(d.depth, d.term, nullptr));
+    std::printf("%-24s %12zu %14zu %14zu %9.2f%%\n", d.name, f.first_page, f.one_line, f.one_page,
                 100.0 * static_cast<double>(f.one_line) / static_cast<double>(f.first_page));
   }
   return 0;

@@ -8,6 +8,8 @@ down (Down) and a page down (PgDn). The curses program (curses_pages.py, ncurses
 Python) shows the same three screens, taken from the headless host's dumps of the same
 keys, one per key. Each side runs on an 80x25 pseudo-terminal with TERM=xterm-256color;
 the bytes each writes after the key, until it has been quiet for a while, are counted.
+Goal: the reader at most what curses writes for each of the three, at 256 and 24-bit
+colours.
 
 2. The intro with real pixels: its picture and scroller as sixel images and as images of
 the kitty graphics protocol (the terminal answering as a sixel terminal, then as kitty,
@@ -115,9 +117,11 @@ def terminal_bytes(build):
     print("%-26s %12s %14s %12s %12s" % ("program", "the page", "one line down", "a page down", "line/page"))
     for name, page, line, more in rows:
         print("%-26s %10d B %12d B %10d B %11.1f%%" % (name, page, line, more, 100.0 * line / max(page, 1)))
-    ours = rows[0][2]
-    theirs = rows[2][2]
-    print("one line down, the reader (256 colours) against curses: %.2fx the bytes" % (ours / max(theirs, 1)))
+    curses = rows[2]
+    for name, page, line, more in rows[:2]:
+        ratios = [ours / max(theirs, 1) for ours, theirs in zip((page, line, more), curses[1:])]
+        print("%s against curses: the page %.2f, one line down %.2f, a page down %.2f of its bytes: %s" %
+              (name, ratios[0], ratios[1], ratios[2], "MET" if max(ratios) <= 1 else "MISSED"))
     print("goal: one line down at most a quarter of a page: %s" %
           ("MET" if rows[0][2] * 4 <= rows[0][1] else "MISSED"))
 

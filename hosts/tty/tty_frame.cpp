@@ -23,7 +23,7 @@ bool IsTextMode(const pc::MachineState& machine) {
   return machine.video.mode != pc::kModeVga320 && machine.video.mode != pc::kModeCga640;
 }
 
-bool IsBlank(const Cell& cell) {
+bool ShowsNothing(const Cell& cell) {
   return (cell.glyph == U' ' || cell.glyph == U'\u00A0') && cell.bg == 0x000000 && !(cell.flags & kCellUnderline);
 }
 
@@ -128,7 +128,7 @@ bool DisplayShowsSomething(const pc::MachineState& machine) {
   const std::uint8_t* text = DisplayedText(machine);
   const bool mono = IsMono(machine);
   for (int i = 0; i < pc::kTextColumns * pc::kTextRows; ++i)
-    if (!IsBlank(TextCell(text[i * 2], text[i * 2 + 1], mono))) return true;
+    if (!ShowsNothing(TextCell(text[i * 2], text[i * 2 + 1], mono))) return true;
   return false;
 }
 

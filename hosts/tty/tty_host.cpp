@@ -32,6 +32,7 @@
 
 #include "hosts/render/render.h"
 #include "hosts/audio/sdl_audio.h"
+#include "hosts/tty/tty_abilities.h"
 #include "hosts/tty/tty_detect.h"
 #include "hosts/tty/tty_frame.h"
 #include "hosts/tty/tty_graphics.h"
@@ -374,6 +375,7 @@ class TtyHost final : public pc::Host {
     if (!replies.answered) ++replies_outstanding_;
     protocol_ = ChooseGraphics(choice, multiplexer, replies);
     depth_ = ChooseColourDepth(colorterm, term, replies);
+    abilities_ = AbilitiesFromEnvironment(depth_);
     replies_ = replies;
   }
 
@@ -471,7 +473,7 @@ class TtyHost final : public pc::Host {
       painter_.Paint(image_, mouse_area_, depth_, grid_);
     }
     std::string out;
-    WriteFrame(grid_, cursor, depth_, writer_, out);
+    WriteFrame(grid_, cursor, abilities_, writer_, out);
     term::Send(out);
     if (pixels) SendPicture(m);
     term::Flush(0);
@@ -606,6 +608,7 @@ class TtyHost final : public pc::Host {
   const std::chrono::steady_clock::time_point start_;
   const bool mouse_enabled_;
   ColourDepth depth_ = ColourDepth::Ansi16;
+  TerminalAbilities abilities_;
   int cols_ = 80;
   int rows_ = 25;
 

@@ -19,6 +19,8 @@ constexpr char kCsi[] = "\x1b[";
 // Synchronised update (DEC mode 2026): terminals that know it show the frame at once.
 constexpr char kBeginUpdate[] = "\x1b[?2026h";
 constexpr char kEndUpdate[] = "\x1b[?2026l";
+// Frames up to this size go without the brackets.
+constexpr std::size_t kUnbracketed = 1024;
 
 int Red(std::uint32_t rgb) { return static_cast<int>((rgb >> 16) & 0xFF); }
 int Green(std::uint32_t rgb) { return static_cast<int>((rgb >> 8) & 0xFF); }
@@ -101,28 +103,9 @@ void AppendPenChange(std::string& out, const Cell& from, bool from_known, const 
 
 bool SamePen(const Cell& a, const Cell& b) { return a.fg == b.fg && a.bg == b.bg && a.flags == b.flags; }
 
-void MoveTo(std::string& out, WriterState& state, int col, int row) {
-  if (state.position_known && state.row == row && state.col == col) return;
-  if (state.position_known && state.row == row && col > state.col) {
-    // Forward on the same row.
-    out += kCsi;
-    if (col - state.col > 1) AppendNumber(out, col - state.col);
-    out += 'C';
-  } else {
-    out += kCsi;
-    if (row != 0 || col != 0) {
-      AppendNumber(out, row + 1);
-      if (col != 0) {
-        out += ';';
-        AppendNumber(out, col + 1);
-      }
-    }
-    out += 'H';
-  }
-  state.position_known = true;
-  state.col = col;
-  state.row = row;
-}
+int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
+
+int Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 // ---- scrolling ----
 
@@ -140,26 +123,61 @@ std::uint64_t RowHash(const CellGrid& g, int row) {
   for (int col = 0; col < g.cols; ++col) {
     const Cell& c = g.At(col, row);
     mix(c.glyph);
-    mix(c.fg);
     mix(c.bg);
+    if (IsBlank(c)) continue;
+    mix(c.fg);
     mix(c.flags);
   }
   return h;
 }
 
-// How many cells of row `row_a` of `a` differ from row `row_b` of `b`, counting no
-// further than `limit`.
+// How many cells of row `row_a` of `a` look different from row `row_b` of `b`, counting
+// no further than `limit`.
 int DifferentCells(const CellGrid& a, int row_a, const CellGrid& b, int row_b, int limit) {
   const Cell* x = a.cells.data() + static_cast<std::ptrdiff_t>(row_a) * a.cols;
   const Cell* y = b.cells.data() + static_cast<std::ptrdiff_t>(row_b) * b.cols;
   int n = 0;
-  for (int col = 0; col < a.cols && n <= limit; ++col) n += x[col] == y[col] ? 0 : 1;
+  for (int col = 0; col < a.cols && n <= limit; ++col) n += LookSame(x[col], y[col]) ? 0 : 1;
   return n;
 }
 
-int BlankCells(const CellGrid& g, int row) {
+// The background most of the blanks of rows `first` to `last` have (the terminal's
+// default when there are none).
+std::uint32_t CommonBlankBackground(const CellGrid& g, int first, int last) {
+  std::uint32_t colours[8] = {};
+  int counts[8] = {};
+  int used = 0;
+  for (int row = first; row <= last; ++row)
+    for (int col = 0; col < g.cols; ++col) {
+      const Cell& c = g.At(col, row);
+      if (!IsBlank(c)) continue;
+      int k = 0;
+      while (k < used && colours[k] != c.bg) ++k;
+      if (k == used) {
+        if (used == 8) continue;
+        colours[used++] = c.bg;
+      }
+      ++counts[k];
+    }
+  int best = -1;
+  for (int k = 0; k < used; ++k)
+    if (best < 0 || counts[k] > counts[best]) best = k;
+  return best < 0 ? kDefaultColour : colours[best];
+}
+
+// The background an erase or a scroll can leave: any where the terminal erases in the
+// pen's background, else only its default.
+bool CanFill(const TerminalAbilities& terminal, std::uint32_t bg) {
+  return bg == kDefaultColour || terminal.erase_in_colour;
+}
+
+// The blanks a scroll brings into row `row`, filled with `fill`.
+int FilledCells(const CellGrid& g, int row, std::uint32_t fill) {
   int n = 0;
-  for (int col = 0; col < g.cols; ++col) n += g.At(col, row) == Cell{} ? 1 : 0;
+  for (int col = 0; col < g.cols; ++col) {
+    const Cell& c = g.At(col, row);
+    n += IsBlank(c) && c.bg == fill ? 1 : 0;
+  }
   return n;
 }
 
@@ -167,8 +185,9 @@ int BlankCells(const CellGrid& g, int row) {
 // cells already right; none (by 0) unless it gains at least two rows' worth. The shifts
 // tried are the few under which most changed rows are found whole among the shown rows;
 // for each, the longest run of rows that are the shown rows moved by it, give or take a
-// few cells (the mouse cursor, a line number), which the cell writer then mends.
-Scroll FindScroll(const CellGrid& shown, const CellGrid& target) {
+// few cells (the mouse cursor, a line number), which the cell writer then mends. The
+// rows that come in are blanks of `fill`.
+Scroll FindScroll(const CellGrid& shown, const CellGrid& target, std::uint32_t fill) {
   const int rows = target.rows, cols = target.cols;
   if (rows < 2) return {};
   std::vector<std::uint64_t> have(static_cast<std::size_t>(rows)), want(static_cast<std::size_t>(rows));
@@ -196,12 +215,13 @@ Scroll FindScroll(const CellGrid& shown, const CellGrid& target) {
       }
     }
   }
+  if (candidates[0] == 0) return {};
 
   // Cells right where they are, row by row, and the blanks a scroll brings in.
   std::vector<int> right(static_cast<std::size_t>(rows)), blank(static_cast<std::size_t>(rows));
   for (int r = 0; r < rows; ++r) {
     right[static_cast<std::size_t>(r)] = cols - DifferentCells(target, r, shown, r, cols);
-    blank[static_cast<std::size_t>(r)] = BlankCells(target, r);
+    blank[static_cast<std::size_t>(r)] = FilledCells(target, r, fill);
   }
   // A row moved with this many cells wrong still counts as moved.
   const int near = std::max(2, cols / 8);
@@ -240,43 +260,221 @@ Scroll FindScroll(const CellGrid& shown, const CellGrid& target) {
   return best;
 }
 
-// Applies `s` to the terminal and to what the writer knows it shows: the region set, the
-// rows scrolled in default colours (so the rows that come in are default blanks
-// everywhere), the region reset.
-void ApplyScroll(const Scroll& s, WriterState& state, std::string& out) {
-  if (!state.pen_known || !(state.pen.fg == kDefaultColour && state.pen.bg == kDefaultColour && state.pen.flags == 0)) {
-    out += "\x1b[0m";
-    state.pen_known = true;
-    state.pen = Cell{};
-  }
-  const bool whole = s.top == 0 && s.bottom == state.shown.rows - 1;
-  if (!whole) {
-    out += kCsi;
-    AppendNumber(out, s.top + 1);
-    out += ';';
-    AppendNumber(out, s.bottom + 1);
-    out += 'r';
-  }
-  out += kCsi;
-  const int n = std::abs(s.by);
-  if (n > 1) AppendNumber(out, n);
-  out += s.by > 0 ? 'S' : 'T';
-  if (!whole) out += "\x1b[r";
-  // Setting the region homes the cursor.
-  state.position_known = false;
+// ---- the cell writer ----
 
-  CellGrid& g = state.shown;
-  const auto row_begin = [&g](int row) { return g.cells.begin() + static_cast<std::ptrdiff_t>(row) * g.cols; };
-  if (s.by > 0) {
-    std::move(row_begin(s.top + n), row_begin(s.bottom + 1), row_begin(s.top));
-    std::fill(row_begin(s.bottom + 1 - n), row_begin(s.bottom + 1), Cell{});
-  } else {
-    std::move_backward(row_begin(s.top), row_begin(s.bottom + 1 - n), row_begin(s.bottom + 1));
-    std::fill(row_begin(s.top), row_begin(s.top + n), Cell{});
+class Painter {
+ public:
+  Painter(const TerminalAbilities& terminal, WriterState& state, std::string& out)
+      : terminal_(terminal), state_(state), out_(out) {}
+
+  // The cursor to `col`, `row` by the shortest of an absolute move and the relative ones.
+  void MoveTo(int col, int row) {
+    WriterState& s = state_;
+    if (s.position_known && s.row == row && s.col == col) return;
+    std::string best = "\x1b[";
+    if (row != 0 || col != 0) {
+      AppendNumber(best, row + 1);
+      if (col != 0) {
+        best += ';';
+        AppendNumber(best, col + 1);
+      }
+    }
+    best += 'H';
+    if (s.position_known) {
+      std::string rel;
+      if (row != s.row) AppendRelative(rel, row - s.row, 'B', 'A');
+      if (col != s.col) AppendRelative(rel, col - s.col, 'C', 'D');
+      if (rel.size() < best.size()) best = rel;
+    }
+    out_ += best;
+    s.position_known = true;
+    s.col = col;
+    s.row = row;
   }
-}
+
+  // The pen for writing `want`: all of it for a glyph, for a blank only a background
+  // without underline.
+  void PenFor(const Cell& want) {
+    if (!IsBlank(want)) {
+      SetPen(want);
+      return;
+    }
+    if (state_.pen_known && state_.pen.bg == want.bg && !(state_.pen.flags & kCellUnderline)) return;
+    Cell pen = state_.pen_known ? state_.pen : Cell{};
+    pen.bg = want.bg;
+    pen.flags &= static_cast<std::uint8_t>(~kCellUnderline);
+    SetPen(pen);
+  }
+
+  // Writes `count` copies of `want` from the cursor, which is at `col`, `row`.
+  void Put(const Cell& want, int count, int col, int row) {
+    PenFor(want);
+    cwi2::AppendUtf8(out_, want.glyph);
+    if (count > 1) {
+      out_ += kCsi;
+      AppendNumber(out_, count - 1);
+      out_ += 'b';
+    }
+    Cell written = want;
+    if (IsBlank(want)) written.fg = state_.pen.fg;
+    for (int k = 0; k < count; ++k) state_.shown.At(col + k, row) = written;
+    Advance(col + count);
+  }
+
+  // Erases from the cursor at `col`, `row`: `count` cells (ECH), or the rest of the row
+  // when `count` is 0 (EL), in background `bg`.
+  void Erase(std::uint32_t bg, int count, int col, int row) {
+    PenFor(Cell{U' ', kDefaultColour, bg, 0});
+    out_ += kCsi;
+    if (count > 1) AppendNumber(out_, count);
+    out_ += count > 0 ? 'X' : 'K';
+    const int end = count > 0 ? col + count : state_.shown.cols;
+    for (int c = col; c < end; ++c) state_.shown.At(c, row) = Cell{U' ', kDefaultColour, bg, 0};
+  }
+
+  // Applies `s` to the terminal and to what the writer knows it shows: the region set,
+  // the rows scrolled in with the pen's background `fill` (the default colours on a
+  // terminal that does not erase in colour), the region reset.
+  void ApplyScroll(const Scroll& s, std::uint32_t fill) {
+    PenFor(Cell{U' ', kDefaultColour, fill, 0});
+    const bool whole = s.top == 0 && s.bottom == state_.shown.rows - 1;
+    if (!whole) {
+      out_ += kCsi;
+      AppendNumber(out_, s.top + 1);
+      out_ += ';';
+      AppendNumber(out_, s.bottom + 1);
+      out_ += 'r';
+    }
+    out_ += kCsi;
+    const int n = std::abs(s.by);
+    if (n > 1) AppendNumber(out_, n);
+    out_ += s.by > 0 ? 'S' : 'T';
+    if (!whole) {
+      // Setting the region homes the cursor.
+      out_ += "\x1b[r";
+      state_.position_known = true;
+      state_.col = 0;
+      state_.row = 0;
+    }
+
+    CellGrid& g = state_.shown;
+    const Cell blank{U' ', kDefaultColour, fill, 0};
+    const auto row_begin = [&g](int row) { return g.cells.begin() + static_cast<std::ptrdiff_t>(row) * g.cols; };
+    if (s.by > 0) {
+      std::move(row_begin(s.top + n), row_begin(s.bottom + 1), row_begin(s.top));
+      std::fill(row_begin(s.bottom + 1 - n), row_begin(s.bottom + 1), blank);
+    } else {
+      std::move_backward(row_begin(s.top), row_begin(s.bottom + 1 - n), row_begin(s.bottom + 1));
+      std::fill(row_begin(s.top), row_begin(s.top + n), blank);
+    }
+  }
+
+  // Brings row `row` of the terminal to `target`'s.
+  void PaintRow(const CellGrid& target, int row) {
+    const int cols = target.cols;
+    const Cell* want = &target.cells[static_cast<std::size_t>(row * cols)];
+    const Cell* have = &state_.shown.cells[static_cast<std::size_t>(row * cols)];
+    // Where the row's closing run of blanks of one background begins.
+    int tail = cols;
+    while (tail > 0 && IsBlank(want[tail - 1]) && want[tail - 1].bg == want[cols - 1].bg) --tail;
+    int last_changed = -1;
+    for (int col = cols - 1; col >= 0 && last_changed < 0; --col)
+      if (!LookSame(want[col], have[col])) last_changed = col;
+
+    for (int col = 0; col <= last_changed;) {
+      if (LookSame(want[col], have[col])) {
+        ++col;
+        continue;
+      }
+      // Over a gap of cells already right: written again where that is shorter than a
+      // move and needs no change of the pen.
+      if (state_.position_known && state_.row == row && state_.col < col && Rewritable(want, state_.col, col)) {
+        for (int c = state_.col; c < col; ++c) cwi2::AppendUtf8(out_, want[c].glyph);
+        state_.col = col;
+      }
+      MoveTo(col, row);
+      if (col >= tail && CanFill(terminal_, want[col].bg) && last_changed - col >= 2) {
+        Erase(want[col].bg, 0, col, row);
+        return;
+      }
+      // The run of cells that look like this one, up to the last that changed.
+      int run = 1;
+      while (col + run <= last_changed && LookSame(want[col + run], want[col])) ++run;
+      while (run > 1 && LookSame(want[col + run - 1], have[col + run - 1])) --run;
+      const bool blank = IsBlank(want[col]);
+      // REP only for ASCII, as tmux repeats nothing else.
+      if (terminal_.repeat && want[col].glyph < 0x80 && run > 1 && run - 1 > 3 + Digits(run - 1)) {
+        Put(want[col], run, col, row);
+      } else if (blank && terminal_.erase_characters && CanFill(terminal_, want[col].bg) && run >= 8) {
+        Erase(want[col].bg, run, col, row);
+      } else {
+        Put(want[col], 1, col, row);
+        run = 1;
+      }
+      col += run;
+    }
+  }
+
+  void SetPen(const Cell& pen) {
+    if (state_.pen_known && SamePen(state_.pen, pen)) return;
+    AppendPenChange(out_, state_.pen, state_.pen_known, pen, terminal_.depth);
+    state_.pen_known = true;
+    state_.pen = pen;
+    state_.pen.glyph = U' ';
+  }
+
+ private:
+  // A relative move of `by` cells: forward (`plus`) or back (`minus`).
+  static void AppendRelative(std::string& out, int by, char plus, char minus) {
+    if (by == -1 && minus == 'D') {
+      out += '\b';
+      return;
+    }
+    out += kCsi;
+    if (std::abs(by) > 1) AppendNumber(out, std::abs(by));
+    out += by > 0 ? plus : minus;
+  }
+
+  // Whether cells `from` to `to` - 1 of `want` can be written with the current pen in
+  // fewer bytes than a move over them.
+  bool Rewritable(const Cell* want, int from, int to) const {
+    if (!state_.pen_known) return false;
+    int bytes = 0;
+    const int move = 3 + (to - from > 1 ? Digits(to - from) : 0);
+    for (int c = from; c < to; ++c) {
+      const Cell& cell = want[c];
+      const bool fits = IsBlank(cell) ? cell.bg == state_.pen.bg && !(state_.pen.flags & kCellUnderline)
+                                      : SamePen(cell, state_.pen);
+      if (!fits) return false;
+      bytes += Utf8Length(cell.glyph);
+      if (bytes >= move) return false;
+    }
+    return true;
+  }
+
+  // The cursor after writing up to `col`: past the last column it waits to wrap, where
+  // terminals differ, so its place is then taken as unknown.
+  void Advance(int col) {
+    if (col >= state_.shown.cols) {
+      state_.position_known = false;
+    } else {
+      state_.col = col;
+    }
+  }
+
+  const TerminalAbilities& terminal_;
+  WriterState& state_;
+  std::string& out_;
+};
 
 }  // namespace
+
+bool IsBlank(const Cell& cell) { return cell.glyph == U' ' && !(cell.flags & kCellUnderline); }
+
+bool LookSame(const Cell& a, const Cell& b) {
+  if (IsBlank(a) || IsBlank(b)) return IsBlank(a) && IsBlank(b) && a.bg == b.bg;
+  return a == b;
+}
 
 void ResetGrid(CellGrid& grid, int cols, int rows) {
   grid.cols = cols;
@@ -284,60 +482,59 @@ void ResetGrid(CellGrid& grid, int cols, int rows) {
   grid.cells.assign(static_cast<std::size_t>(cols * rows), Cell{});
 }
 
-void WriteFrame(const CellGrid& target, const CursorView& wanted_cursor, ColourDepth depth, WriterState& state,
-                std::string& out) {
+void WriteFrame(const CellGrid& target, const CursorView& wanted_cursor, const TerminalAbilities& terminal,
+                WriterState& state, std::string& out) {
   // A hidden cursor has no position or shape worth a write.
   const CursorView cursor = wanted_cursor.visible ? wanted_cursor : CursorView{};
   std::string body;
+  Painter painter(terminal, state, body);
   if (state.shown.cols != target.cols || state.shown.rows != target.rows) {
-    // A new size or a fresh terminal: clear in default colours and start from blanks.
-    body += "\x1b[0m\x1b[H\x1b[2J";
-    state.pen_known = true;
-    state.pen = Cell{};
+    // A new size or a fresh terminal: cleared, in the background most blanks have where
+    // the terminal erases in colour, else in the default colours.
+    std::uint32_t fill = CommonBlankBackground(target, 0, target.rows - 1);
+    if (!CanFill(terminal, fill)) fill = kDefaultColour;
+    state.pen_known = false;
+    painter.SetPen(Cell{U' ', kDefaultColour, fill, 0});
+    body += "\x1b[H\x1b[2J";
     state.position_known = true;
     state.col = 0;
     state.row = 0;
     ResetGrid(state.shown, target.cols, target.rows);
+    for (Cell& c : state.shown.cells) c.bg = fill;
   } else {
-    const Scroll scroll = FindScroll(state.shown, target);
-    if (scroll.by != 0) ApplyScroll(scroll, state, body);
-  }
-  for (int row = 0; row < target.rows; ++row) {
-    for (int col = 0; col < target.cols; ++col) {
-      const Cell& want = target.At(col, row);
-      Cell& have = state.shown.At(col, row);
-      if (want == have) continue;
-      MoveTo(body, state, col, row);
-      if (!state.pen_known || !SamePen(state.pen, want)) {
-        AppendPenChange(body, state.pen, state.pen_known, want, depth);
-        state.pen_known = true;
-        state.pen = want;
+    std::uint32_t fill = terminal.erase_in_colour ? CommonBlankBackground(target, 0, target.rows - 1) : kDefaultColour;
+    const Scroll scroll = FindScroll(state.shown, target, fill);
+    if (scroll.by != 0) {
+      // The rows that come in: their own most common background.
+      if (terminal.erase_in_colour) {
+        const int n = std::abs(scroll.by);
+        fill = scroll.by > 0 ? CommonBlankBackground(target, scroll.bottom + 1 - n, scroll.bottom)
+                             : CommonBlankBackground(target, scroll.top, scroll.top + n - 1);
       }
-      cwi2::AppendUtf8(body, want.glyph);
-      have = want;
-      // Writing the last column leaves the cursor in the terminal's pending-wrap state.
-      if (col + 1 >= target.cols) state.position_known = false;
-      else state.col = col + 1;
+      painter.ApplyScroll(scroll, fill);
     }
   }
+  for (int row = 0; row < target.rows; ++row) painter.PaintRow(target, row);
 
   const bool cursor_changed = !state.cursor_known || !(state.cursor == cursor);
   if (body.empty() && !cursor_changed) return;
 
-  out += kBeginUpdate;
+  // A small frame reaches the terminal in one read and is shown whole without.
+  const bool bracket = body.size() > kUnbracketed;
+  if (bracket) out += kBeginUpdate;
   // The cursor stays hidden while cells are drawn.
   const bool was_visible = state.cursor_known && state.cursor.visible;
   if (!body.empty() && was_visible) out += "\x1b[?25l";
   out += body;
   if (cursor.visible) {
-    MoveTo(out, state, cursor.col, cursor.row);
+    Painter(terminal, state, out).MoveTo(cursor.col, cursor.row);
     if (!state.cursor_known || state.cursor.shape != cursor.shape || !state.cursor.visible)
       out += cursor.shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q";  // blinking, as on a PC
     if (!body.empty() || !was_visible) out += "\x1b[?25h";
   } else if (!state.cursor_known || state.cursor.visible) {
     out += "\x1b[?25l";
   }
-  out += kEndUpdate;
+  if (bracket) out += kEndUpdate;
   state.cursor_known = true;
   state.cursor = cursor;
 }

@@ -1,6 +1,7 @@
 // The terminal's screen as a grid of cells, and the writer that brings the terminal from
 // the grid it last showed to a new one: only changed cells, cursor moves and colour
-// changes as deltas, everything appended to one buffer for one write.
+// changes as deltas, runs of blanks erased and runs of one character repeated where the
+// terminal can, everything appended to one buffer for one write.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,12 @@ struct Cell {
   std::uint8_t flags = 0;  // kCellBlink, kCellUnderline
   bool operator==(const Cell&) const = default;
 };
+
+// A blank shows only its background: a space that is not underlined, whatever its
+// foreground and blinking.
+bool IsBlank(const Cell& cell);
+// Whether two cells look the same on the screen (blanks by their background alone).
+bool LookSame(const Cell& a, const Cell& b);
 
 struct CellGrid {
   int cols = 0;
@@ -59,11 +66,23 @@ struct WriterState {
   CursorView cursor;
 };
 
+// What the writer may use beyond what every xterm-like terminal does (cursor moves, SGR,
+// erase in line and display in the default colours, scroll regions and SU/SD).
+struct TerminalAbilities {
+  ColourDepth depth = ColourDepth::Ansi16;
+  bool erase_in_colour = false;   // erasing and scrolling fill with the pen's background (bce)
+  bool erase_characters = false;  // ECH, CSI n X
+  bool repeat = false;            // REP, CSI n b (used for ASCII characters only)
+  TerminalAbilities() = default;
+  // The basic set at a colour depth.
+  TerminalAbilities(ColourDepth d) : depth(d) {}  // NOLINT(google-explicit-constructor)
+};
+
 // Appends to `out` what turns the terminal from `state.shown` into `target` with the text
-// cursor as `cursor`, and updates `state`. Appends nothing when nothing changed. The
-// output is bracketed as one synchronised update.
-void WriteFrame(const CellGrid& target, const CursorView& cursor, ColourDepth depth, WriterState& state,
-                std::string& out);
+// cursor as `cursor`, and updates `state`. Appends nothing when nothing looks different.
+// The output is bracketed as one synchronised update unless it is small (1 KiB).
+void WriteFrame(const CellGrid& target, const CursorView& cursor, const TerminalAbilities& terminal,
+                WriterState& state, std::string& out);
 
 // Colours for terminals without 24-bit colour.
 // The nearest colour of the xterm 256-colour cube (16-231) or grey ramp (232-255).

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,12 +89,34 @@ std::string Columns(const std::string& line, int first, int count) {
 }
 
 // The 80x25 screen as the headless .txt dump has it: 25 rows of text (blanks at the ends
-// dropped) and 25 rows of attributes in hex.
+// dropped) and 25 rows of attributes in hex, a cell's two digits apart from the next by a
+// blank. What a cell shows, that is: a blank (a space) shows only its background, so it
+// is "_" and that digit; a blank the pane has not captured (tmux leaves the cells that an
+// erase to the end of a row cleared out of its capture) is "__", any blank.
 struct Screen {
   std::vector<std::string> text;
   std::vector<std::string> attrs;
-  bool operator==(const Screen&) const = default;
 };
+
+// The cell's attribute as it shows: `attr` (-1 unknown) for a glyph, `bg` for a blank.
+std::string Shown(const std::string& ch, int attr, int bg) {
+  char hex[4];
+  if (ch == " ") std::snprintf(hex, sizeof hex, bg < 0 ? "_?" : "_%X", bg & 7);
+  else std::snprintf(hex, sizeof hex, attr < 0 ? "??" : "%02X", attr);
+  return hex;
+}
+
+// Whether the pane shows `expected`: the text, and each cell as it shows.
+bool Shows(const Screen& pane, const Screen& expected) {
+  if (pane.text != expected.text || pane.attrs.size() != expected.attrs.size()) return false;
+  for (std::size_t r = 0; r < pane.attrs.size(); ++r) {
+    const std::string &a = pane.attrs[r], &b = expected.attrs[r];
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i + 1 < a.size(); i += 3)
+      if (!(a.compare(i, 2, b, i, 2) == 0 || (a.compare(i, 2, "__") == 0 && b[i] == '_'))) return false;
+  }
+  return true;
+}
 
 std::string Joined(const Screen& s) {
   std::string out;
@@ -131,7 +154,9 @@ int BiosColourOf(const std::vector<int>& sgr, std::size_t& i) {
 struct PaneCell {
   std::string ch = " ";
   int attr = -1;
+  int bg = -1;
   bool coloured = false;  // in colours of the program's, not the terminal's own
+  bool captured = false;  // in the capture, not past its row's end
 };
 std::vector<std::vector<PaneCell>> ReplayCapture(const std::string& capture) {
   std::vector<std::vector<PaneCell>> rows;
@@ -169,7 +194,9 @@ std::vector<std::vector<PaneCell>> ReplayCapture(const std::string& capture) {
       PaneCell cell;
       cell.ch = line.substr(i, len);
       if (fg >= 0 && bg >= 0 && bg < 8) cell.attr = fg | bg << 4 | (blink ? 0x80 : 0);
+      if (bg >= 0 && bg < 8) cell.bg = bg;
       cell.coloured = fg_set || bg_set;
+      cell.captured = true;
       row.push_back(cell);
       i += len;
     }
@@ -218,10 +245,8 @@ class TmuxSession {
       for (int c = 0; c < 80; ++c) {
         const PaneCell& cell = row[static_cast<std::size_t>(col_offset + c)];
         text += cell.ch;
-        char hex[4];
-        std::snprintf(hex, sizeof hex, cell.attr < 0 ? "??" : "%02X", cell.attr);
         if (c) attrs += ' ';
-        attrs += hex;
+        attrs += cell.captured ? Shown(cell.ch, cell.attr, cell.bg) : "__";
       }
       screen.text.push_back(RightTrimmed(text));
       screen.attrs.push_back(attrs);
@@ -271,8 +296,18 @@ class TerminalScenario : public ::testing::Test {
     std::vector<std::string> lines = SplitLines(kvtest::ReadFile(dump));
     lines.resize(51);
     Screen screen;
-    for (int r = 0; r < 25; ++r) screen.text.push_back(RightTrimmed(lines[static_cast<std::size_t>(r)]));
-    for (int r = 26; r < 51; ++r) screen.attrs.push_back(lines[static_cast<std::size_t>(r)]);
+    for (int r = 0; r < 25; ++r) {
+      const std::string& text = lines[static_cast<std::size_t>(r)];
+      const std::string& hex = lines[static_cast<std::size_t>(r + 26)];
+      std::string attrs;
+      for (int c = 0; c < 80; ++c) {
+        const int attr = static_cast<int>(std::strtol(hex.substr(static_cast<std::size_t>(c) * 3, 2).c_str(), nullptr, 16));
+        if (c) attrs += ' ';
+        attrs += Shown(Columns(text, c, 1), attr, attr >> 4);
+      }
+      screen.text.push_back(RightTrimmed(text));
+      screen.attrs.push_back(attrs);
+    }
     return screen;
   }
 
@@ -299,7 +334,7 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
 
   std::string script;
   Screen expected = Headless(script);
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == expected; }))
+  ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
       << "expected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
   // The program runs on the alternate screen with mouse reporting on, the pointer's
   // every move reported.
@@ -310,7 +345,7 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
     script += (script.empty() ? "" : " ") + token;
     expected = Headless(script);
     tmux.SendKey(tmux_key);
-    ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == expected; }))
+    ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
         << "after " << script << "\nexpected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
   }
 
@@ -328,7 +363,7 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
     script += " " + token;
     expected = Headless(script);
     tmux.SendBytes(bytes);
-    ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == expected; }))
+    ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
         << "after " << script << "\nexpected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
   }
 
@@ -352,7 +387,7 @@ TEST_F(TerminalScenario, EightyByTwentyFourPutsTheTitleLineIntoTheTitle) {
   auto below_title = [](Screen s) {
     s.text[0].clear();
     s.attrs[0] = std::string(80 * 3 - 1, ' ');
-    for (int c = 0; c < 80; ++c) s.attrs[0].replace(static_cast<std::size_t>(c) * 3, 2, "??");
+    for (int c = 0; c < 80; ++c) s.attrs[0].replace(static_cast<std::size_t>(c) * 3, 2, "__");
     return s;
   };
   // The title line as the terminal's title: its words without the frame around them.
@@ -380,7 +415,7 @@ TEST_F(TerminalScenario, EightyByTwentyFourPutsTheTitleLineIntoTheTitle) {
       tmux.SendKey("Enter");
     }
     const Screen expected = Headless(keys);
-    ASSERT_TRUE(WaitFor([&] { return tmux.Screen(0, -1) == below_title(expected); }))
+    ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(0, -1), below_title(expected)); }))
         << "after '" << keys << "'\nexpected:\n" << Joined(below_title(expected)) << "pane:\n" << Joined(tmux.Screen(0, -1));
     EXPECT_FALSE(expected.text[24].empty());  // the status line (in the viewer) is there
     const std::string title = title_of(expected);
@@ -390,7 +425,7 @@ TEST_F(TerminalScenario, EightyByTwentyFourPutsTheTitleLineIntoTheTitle) {
   }
   tmux.SendKey("Escape");
   const Screen menu = below_title(Headless("Down Enter Esc"));
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen(0, -1) == menu; }));
+  ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(0, -1), menu); }));
   tmux.SendKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
   EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
@@ -415,7 +450,7 @@ TEST_F(TerminalScenario, TooSmallTerminalTakesNoKeys) {
   EXPECT_FALSE(fs::exists(after) && fs::file_size(after) > 0) << "a key acted behind the message";
   tmux.Tmux("resize-window -t 0 -x 90 -y 29");
   const Screen menu = Headless("");
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == menu; })) << Joined(tmux.Screen());
+  ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), menu); })) << Joined(tmux.Screen());
   tmux.SendKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
   EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
@@ -428,17 +463,17 @@ TEST_F(TerminalScenario, HoverMovesTheMouseCursorAndTheWheelTypesArrows) {
   TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc)));
   ASSERT_TRUE(tmux.started());
   const Screen menu = Headless("");
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == menu; }));
+  ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), menu); }));
   static_assert(kColOffset == 5 && kRowOffset == 2, "the reports below are in pane cells");
   tmux.SendBytes("\x1b[<35;45;14M");  // motion, no button, at screen cell 40,12
   const Screen hovered = Headless("mouse:40,12");
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == hovered; }))
+  ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), hovered); }))
       << "expected:\n" << Joined(hovered) << "pane:\n" << Joined(tmux.Screen());
   tmux.SendKey("Down");
   tmux.SendKey("Enter");
   tmux.SendBytes("\x1b[<65;45;14M");  // a notch down
   const Screen scrolled = Headless("mouse:40,12 Down Enter Down Down Down");
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == scrolled; }))
+  ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), scrolled); }))
       << "expected:\n" << Joined(scrolled) << "pane:\n" << Joined(tmux.Screen());
 }
 
@@ -447,7 +482,7 @@ TEST_F(TerminalScenario, TerminationRestoresTheTerminal) {
   TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc)));
   ASSERT_TRUE(tmux.started());
   const Screen menu = Headless("");
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen() == menu; })) << Joined(tmux.Screen());
+  ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), menu); })) << Joined(tmux.Screen());
   // The bracket keeps the pattern from matching the shell that runs pgrep.
   const std::string pid = RightTrimmed(Shell("pgrep -f " + Quote("[k]elvarondis8 --host=tty --issue=" + issue_)));
   ASSERT_FALSE(pid.empty());
@@ -523,18 +558,18 @@ TEST_F(IssueIxScenario, TitlePictureInHalfBlocksThenTheMenu) {
   ASSERT_GT(bottom, top);
   ASSERT_GT(width, 2);
   auto menu_part = [&](const Screen& s) {
-    std::vector<std::string> part{s.text[0], s.attrs[0]};
+    Screen part{{s.text[0]}, {s.attrs[0]}};
     for (int r = top; r <= bottom; ++r) {
-      part.push_back(Columns(s.text[static_cast<std::size_t>(r)], left, width));
-      part.push_back(s.attrs[static_cast<std::size_t>(r)].substr(static_cast<std::size_t>(left) * 3,
-                                                                 static_cast<std::size_t>(width) * 3 - 1));
+      part.text.push_back(Columns(s.text[static_cast<std::size_t>(r)], left, width));
+      part.attrs.push_back(s.attrs[static_cast<std::size_t>(r)].substr(static_cast<std::size_t>(left) * 3,
+                                                                       static_cast<std::size_t>(width) * 3 - 1));
     }
     return part;
   };
   auto next_space = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] {
     const Screen now = tmux.Screen();
-    if (menu_part(now) == menu_part(expected)) return true;
+    if (Shows(menu_part(now), menu_part(expected))) return true;
     int blocks_now = 0;
     for (const std::string& row : now.text)
       for (int c = 0; c < 80; ++c) blocks_now += IsHalfBlock(Columns(row, c, 1)) ? 1 : 0;

@@ -1,12 +1,13 @@
 // The frame writer against a fake terminal: a small interpreter of the sequences the
-// writer may use, with xterm's pending-wrap rule at the last column, that records what
-// each frame wrote.
+// writer may use, with xterm's pending-wrap rule at the last column, erasing in the pen's
+// background or in the default colours, that records what each frame wrote.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "hosts/render/render.h"
+#include "hosts/tty/tty_abilities.h"
 #include "hosts/tty/tty_screen.h"
 #include "platform/cwi2.h"
 
@@ -25,7 +26,9 @@ struct FakeCell {
 
 class FakeTerminal {
  public:
-  FakeTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols * rows)) {}
+  // `bce`: erasing and scrolling fill with the pen's background, else with the default.
+  FakeTerminal(int cols, int rows, bool bce = true)
+      : cols_(cols), rows_(rows), bce_(bce), cells_(static_cast<std::size_t>(cols * rows)) {}
 
   // Interprets `bytes`; counts what they did.
   void Feed(const std::string& bytes) {
@@ -34,6 +37,8 @@ class FakeTerminal {
     moves = 0;
     clears = 0;
     scrolls = 0;
+    erases = 0;
+    repeats = 0;
     written.assign(cells_.size(), false);
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -51,7 +56,14 @@ class FakeTerminal {
         i = j + 1;
         continue;
       }
-      ASSERT_GE(c, 0x20) << "no control bytes expected";
+      if (c == 0x08) {  // BS
+        ++moves;
+        ASSERT_LT(col_, cols_) << "BS in the pending wrap";
+        if (col_ > 0) --col_;
+        ++i;
+        continue;
+      }
+      ASSERT_GE(c, 0x20) << "no other control bytes expected";
       // One UTF-8 character.
       std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
       char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
@@ -73,6 +85,8 @@ class FakeTerminal {
   int moves = 0;
   int clears = 0;
   int scrolls = 0;  // scroll regions set
+  int erases = 0;   // EL and ECH
+  int repeats = 0;  // REP
   std::vector<bool> written;
 
  private:
@@ -84,6 +98,7 @@ class FakeTerminal {
     FakeCell& cell = cells_[static_cast<std::size_t>(row_ * cols_ + col_)];
     cell = pen_;
     cell.glyph = cp;
+    last_ = cp;
     written[static_cast<std::size_t>(row_ * cols_ + col_)] = true;
     ++glyphs_written;
     ++col_;
@@ -132,13 +147,41 @@ class FakeTerminal {
         break;
       case 'C':
         ++moves;
+        ASSERT_LT(col_, cols_) << "CUF in the pending wrap";
         col_ = std::min(cols_ - 1, col_ + (n[0] > 0 ? n[0] : 1));
         break;
+      case 'D':
+        ++moves;
+        ASSERT_LT(col_, cols_) << "CUB in the pending wrap";
+        col_ = std::max(0, col_ - (n[0] > 0 ? n[0] : 1));
+        break;
+      case 'A':
+      case 'B':
+        ++moves;
+        ASSERT_LT(col_, cols_) << "CUU/CUD in the pending wrap";
+        row_ = final_byte == 'A' ? std::max(0, row_ - (n[0] > 0 ? n[0] : 1)) : std::min(rows_ - 1, row_ + (n[0] > 0 ? n[0] : 1));
+        break;
+      case 'K':  // EL 0: to the end of the row
+      case 'X': {  // ECH: n cells from the cursor, which stays
+        ASSERT_LE(n[0], final_byte == 'K' ? 0 : 1 << 20);
+        ASSERT_LT(col_, cols_);
+        ++erases;
+        const int end = final_byte == 'K' ? cols_ : std::min(cols_, col_ + (n[0] > 0 ? n[0] : 1));
+        for (int c = col_; c < end; ++c) cells_[static_cast<std::size_t>(row_ * cols_ + c)] = Erased();
+        break;
+      }
+      case 'b': {  // REP: the last character again
+        ++repeats;
+        ASSERT_NE(last_, U'\0') << "REP with nothing before";
+        ASSERT_LT(last_, 0x80u) << "REP of a character tmux does not repeat";
+        const int count = n[0] > 0 ? n[0] : 1;
+        for (int k = 0; k < count; ++k) Put(last_);
+        break;
+      }
       case 'J':
         ASSERT_EQ(n[0], 2);
         ++clears;
-        for (auto& cell : cells_) cell = FakeCell{};
-        for (auto& cell : cells_) { cell.fg = "default"; cell.bg = pen_.bg; }
+        for (auto& cell : cells_) cell = Erased();
         break;
       case 'm':
         ++sgr_count;
@@ -180,12 +223,19 @@ class FakeTerminal {
     if (up) std::move(row(top_ + 1), row(bottom_ + 1), row(top_));
     else std::move_backward(row(top_), row(bottom_), row(bottom_ + 1));
     const int fresh = up ? bottom_ : top_;
+    std::fill(row(fresh), row(fresh + 1), Erased());
+  }
+
+  // An erased cell: a blank in the pen's background where the terminal erases in colour.
+  FakeCell Erased() const {
     FakeCell blank;
-    blank.bg = pen_.bg;
-    std::fill(row(fresh), row(fresh + 1), blank);
+    if (bce_) blank.bg = pen_.bg;
+    return blank;
   }
 
   int cols_, rows_;
+  bool bce_;
+  char32_t last_ = U'\0';
   int top_ = 0, bottom_ = rows_ - 1;
   std::vector<FakeCell> cells_;
   FakeCell pen_;
@@ -198,13 +248,18 @@ std::string Rgb(std::uint32_t c) {
          std::to_string(c & 0xFF);
 }
 
-// The fake terminal shows exactly `grid`, in true colour.
+// The fake terminal shows exactly `grid`, in true colour: every glyph with its colours
+// and flags, a blank (a space not underlined) with its background, the foreground and
+// blinking of which nobody sees.
 void ExpectShows(const FakeTerminal& t, const CellGrid& grid) {
   for (int row = 0; row < grid.rows; ++row)
     for (int col = 0; col < grid.cols; ++col) {
       const Cell& want = grid.At(col, row);
       const FakeCell& have = t.At(col, row);
       ASSERT_EQ(have.glyph, want.glyph) << "at " << col << "," << row;
+      ASSERT_EQ(have.bg, Rgb(want.bg)) << "at " << col << "," << row;
+      ASSERT_EQ(have.underline, (want.flags & kCellUnderline) != 0) << "at " << col << "," << row;
+      if (IsBlank(want)) continue;
       ASSERT_EQ(have.fg, Rgb(want.fg)) << "at " << col << "," << row;
       ASSERT_EQ(have.bg, Rgb(want.bg)) << "at " << col << "," << row;
       ASSERT_EQ(have.blink, (want.flags & kCellBlink) != 0) << "at " << col << "," << row;
@@ -436,6 +491,173 @@ TEST_F(WriterFixture, TextCursorFollowsTheBiosCursor) {
   EXPECT_TRUE(out.empty());
 }
 
+// A page as the viewer draws it: black background, words in one colour and their first
+// letters in another, the blanks between them in a third (invisible) one, a frame line,
+// the rest of each row blank; centred in a larger terminal, the margins in the default
+// colours.
+CellGrid ProsePage(int first, int cols = 90, int rows = 27) {
+  CellGrid g;
+  ResetGrid(g, cols, rows);
+  const int left = (cols - 80) / 2, top = (rows - 25) / 2;
+  for (int r = 0; r < 25; ++r) {
+    const int line = first + r;
+    for (int c = 0; c < 80; ++c) {
+      Cell& cell = g.At(left + c, top + r);
+      cell.bg = render::kTextPalette[0];
+      cell.fg = render::kTextPalette[13];
+      const int length = r == 0 ? 80 : (line * 37) % 70;
+      if (c >= length) continue;
+      if (r == 24 || line % 9 == 0) {
+        cell.glyph = r == 24 ? U'↑' : U'═';
+        cell.fg = render::kTextPalette[14];
+        continue;
+      }
+      const int word = (c + line) % 7;
+      if (word == 6) continue;  // the blank between words
+      cell.glyph = static_cast<char32_t>(U'a' + (c * 3 + line) % 26);
+      cell.fg = render::kTextPalette[word == 0 ? 10 : 2];
+    }
+  }
+  return g;
+}
+
+struct AbilityCase {
+  const char* name;
+  TerminalAbilities abilities;
+};
+std::vector<AbilityCase> AbilityCases() {
+  TerminalAbilities bce(ColourDepth::TrueColour), all(ColourDepth::TrueColour), no_bce(ColourDepth::TrueColour);
+  bce.erase_in_colour = true;
+  all.erase_in_colour = all.erase_characters = all.repeat = true;
+  no_bce.erase_characters = no_bce.repeat = true;  // as GNU screen: ECH and REP in default colours only
+  return {{"basic", TerminalAbilities(ColourDepth::TrueColour)}, {"bce", bce}, {"all", all}, {"without bce", no_bce}};
+}
+
+// Every step of an article session, for every set of abilities: the terminal (erasing
+// in colour only where the writer was told so) ends up showing the program's screen.
+TEST(WriterAbilities, EveryStepEndsAsTheProgramsScreen) {
+  const int steps[] = {1, 2, 3, 23, 43, 42, 22, 2, 1, 1};
+  for (const AbilityCase& c : AbilityCases()) {
+    FakeTerminal term(90, 27, c.abilities.erase_in_colour);
+    WriterState state;
+    for (int first : steps) {
+      CellGrid page = ProsePage(first);
+      // The mouse cursor, where the text moves under it.
+      page.At(45, 12).fg = 0x0000AA;
+      page.At(45, 12).bg = 0xAAAAAA;
+      std::string out;
+      WriteFrame(page, CursorView{}, c.abilities, state, out);
+      term.Feed(out);
+      SCOPED_TRACE(std::string(c.name) + ", line " + std::to_string(first));
+      ExpectShows(term, page);
+    }
+  }
+}
+
+// Random changes on random screens: the same, with no pattern the writer was made for.
+TEST(WriterAbilities, RandomScreensEndAsTheProgramsScreen) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  const char32_t glyphs[] = {U' ', U' ', U' ', U'a', U'b', U'═', U'█'};  // REP for the ASCII ones only
+  for (const AbilityCase& c : AbilityCases()) {
+    FakeTerminal term(20, 8, c.abilities.erase_in_colour);
+    WriterState state;
+    CellGrid g;
+    ResetGrid(g, 20, 8);
+    for (int step = 0; step < 300; ++step) {
+      // Runs of one cell, a shifted band, or a fresh screen.
+      const int kind = next(10);
+      if (kind == 0) {
+        for (Cell& cell : g.cells) cell = Cell{glyphs[next(7)], render::kTextPalette[next(3)], render::kTextPalette[next(2)], 0};
+      } else if (kind == 1) {
+        const int top = next(4), by = 1 + next(3);
+        for (int r = top; r + by < 8; ++r)
+          for (int col = 0; col < 20; ++col) g.At(col, r) = g.At(col, r + by);
+      }
+      for (int k = next(4); k > 0; --k) {
+        const int row = next(8), col = next(20), len = 1 + next(20 - col);
+        const Cell cell{glyphs[next(7)], render::kTextPalette[next(3)], next(5) == 0 ? kDefaultColour : render::kTextPalette[next(2)],
+                        static_cast<std::uint8_t>(next(6) == 0 ? kCellUnderline : next(6) == 0 ? kCellBlink : 0)};
+        for (int i = 0; i < len; ++i) g.At(col + i, row) = cell;
+      }
+      std::string out;
+      WriteFrame(g, CursorView{}, c.abilities, state, out);
+      term.Feed(out);
+      SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(step));
+      ExpectShows(term, g);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// What each ability is for: a row's closing blanks erased (EL), a long run of blanks
+// inside a row erased (ECH), a run of one ASCII character repeated (REP); a blank whose only
+// change is its foreground is not written at all.
+TEST(WriterAbilities, ErasesRepeatsAndLeavesInvisibleChangesAlone) {
+  TerminalAbilities all(ColourDepth::TrueColour);
+  all.erase_in_colour = all.erase_characters = all.repeat = true;
+  TerminalAbilities ech_only = all;
+  ech_only.repeat = false;
+  CellGrid before;
+  ResetGrid(before, 80, 3);
+  for (Cell& cell : before.cells) cell = Cell{U'x', render::kTextPalette[7], render::kTextPalette[1], 0};
+  CellGrid after = before;
+  for (int col = 10; col < 80; ++col) after.At(col, 0) = Cell{U' ', render::kTextPalette[7], render::kTextPalette[1], 0};
+  for (int col = 5; col < 30; ++col) after.At(col, 1) = Cell{U' ', render::kTextPalette[3], render::kTextPalette[1], 0};
+  for (int col = 5; col < 75; ++col) after.At(col, 2).glyph = U'=';
+  struct Case {
+    const TerminalAbilities* abilities;
+    int erases, repeats;
+    std::size_t most;  // bytes
+  };
+  // Without REP the line of "=" is 70 characters.
+  for (const Case& c : {Case{&all, 1, 2, 60}, Case{&ech_only, 2, 0, 60 + 70}}) {
+    FakeTerminal term(80, 3);
+    WriterState state;
+    std::string out;
+    WriteFrame(before, CursorView{}, *c.abilities, state, out);
+    term.Feed(out);
+    out.clear();
+    WriteFrame(after, CursorView{}, *c.abilities, state, out);
+    term.Feed(out);
+    ExpectShows(term, after);
+    EXPECT_EQ(term.erases, c.erases) << out;
+    EXPECT_EQ(term.repeats, c.repeats) << out;
+    EXPECT_LT(out.size(), c.most) << out;
+    // The blanks now in another foreground: nothing to write.
+    CellGrid recoloured = after;
+    for (int col = 10; col < 80; ++col) recoloured.At(col, 0).fg = render::kTextPalette[4];
+    out.clear();
+    WriteFrame(recoloured, CursorView{}, *c.abilities, state, out);
+    EXPECT_EQ(out, "");
+  }
+}
+
+// Scrolling where the terminal erases in colour: the rows that come in are already the
+// blank rows of the page's background, so a line down writes only what is new.
+TEST(WriterAbilities, ScrolledInRowsTakeThePagesBackground) {
+  TerminalAbilities bce(ColourDepth::TrueColour);
+  bce.erase_in_colour = true;
+  FakeTerminal term(80, 25);
+  WriterState state;
+  CellGrid page = ProsePage(3, 80, 25);
+  std::string out;
+  WriteFrame(page, CursorView{}, bce, state, out);
+  term.Feed(out);
+  // Line 3 + 23 = 26 ends its text at column 26 * 37 % 70 = 52; one line down brings in a
+  // row that is blank but for it.
+  CellGrid next = ProsePage(4, 80, 25);
+  out.clear();
+  WriteFrame(next, CursorView{}, bce, state, out);
+  term.Feed(out);
+  ExpectShows(term, next);
+  EXPECT_EQ(term.scrolls, 2);
+  for (int col = 0; col < 80; ++col) EXPECT_FALSE(term.Written(col, 23) && IsBlank(next.At(col, 23))) << col;
+}
+
 // The SGR a colour gets at each depth.
 TEST(Colours, SgrAtEachDepth) {
   struct Case {
@@ -490,6 +712,32 @@ TEST(Colours, Xterm256CubeAndGreysExactWhereTheyExist) {
   for (int i = 0; i < 24; ++i) {
     const std::uint32_t v = static_cast<std::uint32_t>(8 + 10 * i);
     EXPECT_EQ(NearestXterm256(v << 16 | v << 8 | v), 232 + i) << i;
+  }
+}
+
+// What a terminal can do, from its terminfo entry, and tmux from its version.
+TEST(Abilities, FromTerminfoAndTmux) {
+  struct Case {
+    const char* term;
+    const char* tmux;
+    bool bce, ech, rep;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, true, true, true},
+      {"linux", nullptr, true, true, false},
+      {"screen", nullptr, false, false, false},  // GNU screen: its default erases in the default colours
+      {"screen", "3.3a", true, true, true},      // tmux's pane: more than the entry says
+      {"tmux-256color", "next-3.4", true, true, true},
+      {"screen", "2.9", false, false, false},
+      {"no-such-terminal", nullptr, false, false, false},
+      {nullptr, nullptr, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const TerminalAbilities a = AbilitiesFor(ColourDepth::Xterm256, c.term, c.tmux);
+    EXPECT_EQ(a.depth, ColourDepth::Xterm256);
+    EXPECT_EQ(a.erase_in_colour, c.bce) << (c.term ? c.term : "(no TERM)");
+    EXPECT_EQ(a.erase_characters, c.ech) << (c.term ? c.term : "(no TERM)");
+    EXPECT_EQ(a.repeat, c.rep) << (c.term ? c.term : "(no TERM)");
   }
 }
 
