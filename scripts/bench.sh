@@ -36,6 +36,9 @@ echo
 echo "== export on a lattice of menus (two ways from each menu to the next)"
 bash "$here/bench/export_lattice.sh" "$build"
 echo
+echo "== lighthouse on the archive site (index and two articles, mobile and desktop)"
+bash "$here/bench/archive_lighthouse.sh" "$build"
+echo
 # The web reader, where emscripten is installed: the site and puppeteer-core as the web
 # tests have them.
 if command -v emcc >/dev/null; then

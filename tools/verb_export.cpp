@@ -844,13 +844,14 @@ int ExportIssue(const std::string& dir, const std::string& out_dir, const std::s
     site.write_failed = true;
   }
 
-  const std::string name = Printable(cwi2::ToUtf8(site.catalog->name));
+  const std::string head = Printable(dir) + ": " + Printable(cwi2::ToUtf8(site.catalog->name)) + ": ";
+  const std::string warnings = CountOf(static_cast<std::size_t>(report.warnings), "warning");
   if (report.errors > 0)
-    std::printf("%s: %s: %d errors, %d warnings; the site in %s leaves out what is broken\n", Printable(dir).c_str(),
-                name.c_str(), report.errors, report.warnings, Printable(out).c_str());
+    std::printf("%s%s, %s; the site in %s leaves out what is broken\n", head.c_str(),
+                CountOf(static_cast<std::size_t>(report.errors), "error").c_str(), warnings.c_str(),
+                Printable(out).c_str());
   else
-    std::printf("%s: %s: exported to %s (%d warnings)\n", Printable(dir).c_str(), name.c_str(), Printable(out).c_str(),
-                report.warnings);
+    std::printf("%sexported to %s (%s)\n", head.c_str(), Printable(out).c_str(), warnings.c_str());
   if (result != nullptr) {
     result->name = site.issue_name;
     result->documents = site.search;
