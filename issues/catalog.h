@@ -22,6 +22,7 @@ struct IssueCatalog {
   std::span<const IssueRow> rows;   // in entry index order
   bool has_pictures;
   std::span<const TitlePictureRow> title_pictures;
+  bool has_intro;                   // ZELMORI.MOD and ZELMORI.PCX belong to the issue
 };
 
 const IssueCatalog& Catalog(IssueId id);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kMagic = {'K', 'V', 'T', 'O', 'C', '\r', '\n', 0x1A};
 constexpr std::uint8_t kFlagPictures = 0x01;
+constexpr std::uint8_t kFlagNoIntro = 0x02;
 constexpr std::size_t kTitleColumns = 80;
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
@@ -146,7 +147,7 @@ std::optional<std::string_view> TitlePictureFor(const IssueContents& contents, s
 std::vector<std::uint8_t> WriteContents(const IssueContents& c) {
   std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
   out.push_back(kContentsVersion);
-  out.push_back(c.has_pictures ? kFlagPictures : 0);
+  out.push_back(static_cast<std::uint8_t>((c.has_pictures ? kFlagPictures : 0) | (c.has_intro ? 0 : kFlagNoIntro)));
   PutCounted(out, c.name);
   PutCounted(out, c.backdrop);
   PutCounted(out, c.backdrop_alt);
@@ -205,8 +206,9 @@ ContentsResult ReadContents(std::span<const std::uint8_t> bytes) {
   in.Chars("the header", kMagic.size() + 1);
   IssueContents c;
   const std::uint8_t flags = in.Byte("the header");
-  if (in.ok() && (flags & ~kFlagPictures) != 0) in.Fail("unknown flags in the header");
+  if (in.ok() && (flags & ~(kFlagPictures | kFlagNoIntro)) != 0) in.Fail("unknown flags in the header");
   c.has_pictures = (flags & kFlagPictures) != 0;
+  c.has_intro = (flags & kFlagNoIntro) == 0;
   c.name = in.Counted("the name", 1, kMaxNameLength);
   c.backdrop = in.Counted("the backdrop text", 1, kMaxBackdropLength);
   c.backdrop_alt = in.Counted("the alternative backdrop text", 0, kMaxBackdropLength);

@@ -8,7 +8,10 @@
 //   magic            8 bytes  "KVTOC", CR, LF, 1Ah (so that TYPE stops after the name)
 //   version          1        1
 //   flags            1        bit 0: the issue has pictures (the picture show and random
-//                             title pictures); the other bits are 0
+//                             title pictures); bit 1: the issue has no intro (no
+//                             ZELMORI.MOD and ZELMORI.PCX, nothing for kelvarondis-intro);
+//                             the other bits are 0. Bit 1 came later: a file from before
+//                             it has it 0, an issue with an intro, as all of them had.
 //   name             counted  the magazine's name as the title lines show it, 1 to 78
 //   backdrop         counted  the backdrop text, 1 to 255
 //   alt. backdrop    counted  drawn one time in ten when not empty, 0 to 255
@@ -90,6 +93,7 @@ struct IssueContents {
   std::string backdrop_alt;     // "" when the issue has none
   std::string settings_file;    // "RODO9.CFG"
   bool has_pictures = false;
+  bool has_intro = true;        // the intro's ZELMORI.MOD and ZELMORI.PCX belong to the issue
   std::vector<TitlePicture> title_pictures;  // none: no title picture
   std::array<std::uint8_t, kContentsMenus> parents{};  // see DefaultParents
   std::optional<std::array<std::string, 4>> scroller;   // the intro's texts, when given

@@ -218,8 +218,10 @@ std::vector<NamedFile> IssueFiles(const issues::IssueCatalog* catalog) {
       }
     }
   }
-  add(kIntroModule, FileRole::IntroModule, 0);
-  add(kIntroPicture, FileRole::IntroPicture, 0);
+  if (catalog == nullptr || catalog->has_intro) {
+    add(kIntroModule, FileRole::IntroModule, 0);
+    add(kIntroPicture, FileRole::IntroPicture, 0);
+  }
   return files;
 }
 

@@ -68,7 +68,8 @@ struct NamedFile {
 };
 
 // Every file the issue needs: the title pictures, the files of the table's entries in
-// entry index order, then the intro's module and picture; each name once.
+// entry index order, then the intro's module and picture (unless the issue has no intro);
+// each name once.
 std::vector<NamedFile> IssueFiles(const issues::IssueCatalog* catalog);
 // The two pictures that follow a picture series' own.
 std::vector<std::string> SeriesPictures();

@@ -446,14 +446,19 @@ int Build::Run() {
       Say(src_ + "/" + t.source,
           Counted(static_cast<std::size_t>(t.article.replaced), "character", "characters") + " replaced by their CWI-2 forms");
   if (Report() != kExitOk || !source.contents) return kExitFailed;
-  // The intro's files are no entry's; an issue may do without its intro, but check asks for them.
+  // The intro's files are no entry's. An issue made without both has no intro, and its
+  // contents say so; one of them alone is an intro that lacks the other.
+  issues::IssueContents contents = *source.contents;
+  std::vector<std::string> missing;
   for (const char* intro : {"ZELMORI.PCX", "ZELMORI.MOD"}) {
     const bool made = std::any_of(files.begin(), files.end(),
                                   [&](const MadeFile& f) { return issues::SameNameAnyCase(f.target, intro); });
-    if (!made && FindDosFile(out_, intro).empty())
-      Say(toml_, std::string("warning: no ") + intro + " for kelvarondis-intro (a [[file]] row gives it); check will miss it");
+    if (!made && FindDosFile(out_, intro).empty()) missing.push_back(intro);
   }
-  return WriteAll(files, *source.contents) ? kExitOk : kExitFailed;
+  contents.has_intro = missing.size() < 2;
+  if (missing.size() == 1)
+    Say(toml_, "warning: no " + missing[0] + " for kelvarondis-intro beside its other file (a [[file]] row gives it)");
+  return WriteAll(files, contents) ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -816,20 +816,23 @@ int ExportIssue(const std::string& dir, const std::string& out_dir, const std::s
     for (const issues::TitlePictureRow& picture : site.catalog->title_pictures)
       body += PictureHtml(site, pictures_done, std::string(picture.file), "C\xC3\xADmk\xC3\xA9p " + std::to_string(++n), "");
   }
-  body += "<h2>Intr\xC3\xB3</h2>\n";
-  body += PictureHtml(site, pictures_done, kIntroPicture, "Az intr\xC3\xB3 k\xC3\xA9pe", "");
-  const Located mod = FindIssueFile(kIntroModule);
-  std::string module, ogg;
-  std::vector<Finding> ignored;
-  if (!IsBroken(site, kIntroModule) && mod.found && !mod.outside && ReadModule(mod.path, module, ignored, error) &&
-      RenderModuleToOgg(module, ogg, error)) {
-    WriteSiteFile(site, "zelmori.ogg", ogg);
-    WriteSiteFile(site, "zelmori.mod", module);
-    body += "<p><audio controls preload=\"none\" src=\"zelmori.ogg\" aria-label=\"Az intr\xC3\xB3 zen\xC3\xA9je\"></audio></p>\n"
-            "<p><a class=\"tap\" href=\"zelmori.mod\">ZELMORI.MOD</a> (az eredeti zenemodul)</p>\n";
-  } else {
-    if (!IsBroken(site, kIntroModule) && mod.found && !mod.outside) report.Error(mod.path, "the intro's music: " + error);
-    body += Placeholder("ZELMORI.MOD: az intr\xC3\xB3 zen\xC3\xA9je nem j\xC3\xA1tszhat\xC3\xB3 le" + std::string(kSeeTheReport));
+  // An issue without an intro (its contents say so) has no intro section.
+  if (site.catalog->has_intro) {
+    body += "<h2>Intr\xC3\xB3</h2>\n";
+    body += PictureHtml(site, pictures_done, kIntroPicture, "Az intr\xC3\xB3 k\xC3\xA9pe", "");
+    const Located mod = FindIssueFile(kIntroModule);
+    std::string module, ogg;
+    std::vector<Finding> ignored;
+    if (!IsBroken(site, kIntroModule) && mod.found && !mod.outside && ReadModule(mod.path, module, ignored, error) &&
+        RenderModuleToOgg(module, ogg, error)) {
+      WriteSiteFile(site, "zelmori.ogg", ogg);
+      WriteSiteFile(site, "zelmori.mod", module);
+      body += "<p><audio controls preload=\"none\" src=\"zelmori.ogg\" aria-label=\"Az intr\xC3\xB3 zen\xC3\xA9je\"></audio></p>\n"
+              "<p><a class=\"tap\" href=\"zelmori.mod\">ZELMORI.MOD</a> (az eredeti zenemodul)</p>\n";
+    } else {
+      if (!IsBroken(site, kIntroModule) && mod.found && !mod.outside) report.Error(mod.path, "the intro's music: " + error);
+      body += Placeholder("ZELMORI.MOD: az intr\xC3\xB3 zen\xC3\xA9je nem j\xC3\xA1tszhat\xC3\xB3 le" + std::string(kSeeTheReport));
+    }
   }
   body += "</main>\n<script src=\"search.js\"></script>\n";
   const std::string description = site.issue_name + " \xE2\x80\x93 a lemez\xC3\xBAjs\xC3\xA1g arch\xC3\xADvuma: " +

@@ -27,9 +27,9 @@ IssueContents ContentsOf(IssueId id, std::string_view backdrop, std::string_view
 
 const IssueCatalog& Catalog(IssueId id) {
   static const IssueCatalog ix_catalog{"ix", ix::kName.view(), ix::kSettingsFile.view(), ix::kRows, ix::kHasPictures,
-                               ix::kTitlePictures};
+                               ix::kTitlePictures, true};
   static const IssueCatalog viii_catalog{"viii", viii::kName.view(), viii::kSettingsFile.view(), viii::kRows,
-                                 viii::kHasPictures, viii::kTitlePictures};
+                                 viii::kHasPictures, viii::kTitlePictures, true};
   return id == IssueId::Ix ? ix_catalog : viii_catalog;
 }
 
@@ -46,7 +46,8 @@ std::shared_ptr<const ContentsCatalog> CatalogFromContents(IssueContents content
   for (const ContentsEntry& e : c->contents.entries)
     c->rows.push_back({e.index, e.kind, FitText<60>(e.title), FitText<20>(e.target), e.menu});
   for (const TitlePicture& p : c->contents.title_pictures) c->title_pictures.push_back({p.file, p.percent});
-  c->catalog = {id, c->contents.name, c->contents.settings_file, c->rows, c->contents.has_pictures, c->title_pictures};
+  c->catalog = {id, c->contents.name, c->contents.settings_file, c->rows, c->contents.has_pictures, c->title_pictures,
+                c->contents.has_intro};
   return c;
 }
 

@@ -44,6 +44,7 @@ TEST(ContentsFile, WrittenAndReadBackWhole) {
   plain.has_pictures = false;
   plain.title_pictures.clear();
   plain.backdrop_alt.clear();
+  plain.has_intro = false;
   const issues::ContentsResult back2 = issues::ReadContents(issues::WriteContents(plain));
   ASSERT_TRUE(back2.contents) << back2.error;
   EXPECT_EQ(*back2.contents, plain);

@@ -219,6 +219,59 @@ TEST(AnyIssueReader, ControlCodesInMessagesShowAsQuestionMarks) {
   }
 }
 
+// An issue made without an intro is a complete issue: build says nothing of the intro and
+// records that there is none, check and export find nothing missing (the site has no intro
+// section), the reader reads it, and the intro says in one line that there is none.
+TEST(AnyIssueReader, AnIssueWithoutAnIntroIsComplete) {
+  const std::string dir = kvtest::ScratchDir("any-issue-no-intro");
+  const std::string src = dir + "/src", out = dir + "/out", site = dir + "/site";
+  const std::string tool = "tools/kelvarondis-tool";
+  ASSERT_EQ(kvtest::RunProgram(tool, {"new", src}, kTimeoutMs).exit_code, 0);
+  std::string toml = kvtest::ReadFile(src + "/issue.toml");
+  const std::size_t files = toml.find("\n[[file]]");
+  ASSERT_NE(files, std::string::npos);
+  kvtest::WriteFile(src + "/issue.toml", toml.substr(0, files + 1));
+
+  const auto built = kvtest::RunProgram(tool, {"build", src, out}, kTimeoutMs);
+  EXPECT_EQ(built.exit_code, 0) << built.err;
+  EXPECT_EQ((built.out + built.err).find("ZELMORI"), std::string::npos) << built.err;
+  EXPECT_EQ((built.out + built.err).find("warning"), std::string::npos) << built.err;
+  const std::string toc = kvtest::ReadFile(out + "/TARTALOM.TOC");
+  const issues::ContentsResult read = issues::ReadContents({reinterpret_cast<const std::uint8_t*>(toc.data()), toc.size()});
+  ASSERT_TRUE(read.contents) << read.error;
+  EXPECT_FALSE(read.contents->has_intro);
+
+  const auto checked = kvtest::RunProgram(tool, {"check", out}, kTimeoutMs);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out;
+  EXPECT_NE(checked.out.find(": all is well ("), std::string::npos) << checked.out;
+  EXPECT_EQ(checked.out.find("ZELMORI"), std::string::npos) << checked.out;
+
+  const auto exported = kvtest::RunProgram(tool, {"export", out, site}, kTimeoutMs);
+  EXPECT_EQ(exported.exit_code, 0) << exported.out << exported.err;
+  const std::string index = kvtest::ReadFile(site + "/index.html");
+  EXPECT_NE(index.find("<nav"), std::string::npos);
+  EXPECT_EQ(index.find("Intr\xC3\xB3"), std::string::npos);
+  EXPECT_EQ(index.find("zelmori"), std::string::npos);
+
+  const auto reader = kvtest::RunProgram("reader/kelvarondis", {"--host=headless", "--issue=" + out, "s", "--keys=wait:30 Space wait:30 Esc"}, kTimeoutMs);
+  EXPECT_EQ(reader.exit_code, 0) << reader.err;
+
+  const auto intro = kvtest::RunProgram("intro/kelvarondis-intro", {"--host=headless", "--issue=" + out, "--keys=Esc"}, kTimeoutMs);
+  EXPECT_EQ(intro.exit_code, 2);
+  EXPECT_EQ(intro.out, "");
+  EXPECT_EQ(intro.err, "kelvarondis-intro: " + out + ": the issue has no intro (its TARTALOM.TOC says so)\n");
+
+  // Contents that say there is an intro, without its files: missing, as ever.
+  issues::IssueContents with_intro = *read.contents;
+  with_intro.has_intro = true;
+  const std::vector<std::uint8_t> bytes = issues::WriteContents(with_intro);
+  kvtest::WriteFile(out + "/TARTALOM.TOC", std::string(bytes.begin(), bytes.end()));
+  const auto missing = kvtest::RunProgram(tool, {"check", out}, kTimeoutMs);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.out.find("/ZELMORI.MOD: error: the intro's music module missing"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("/ZELMORI.PCX: error: the intro's picture missing"), std::string::npos) << missing.out;
+}
+
 // The contents file is looked at before any host opens: the window host and the terminal
 // host, which could not open here (no display, standard input no terminal), say nothing
 // of their own, so where they could, no window flashes up and no terminal is taken over.
