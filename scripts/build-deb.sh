@@ -12,7 +12,7 @@
 # built (the test command's web pass) is brought up to date, not built again.
 # The .debs and the build's files end up in build-deb/ (or $KV_DEB_DIR).
 #
-#   bash scripts/build-deb.sh && sudo apt install ./build-deb/*.deb
+#   bash scripts/build-deb.sh && apt install ./build-deb/*.deb   (as root, or through sudo)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
