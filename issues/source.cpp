@@ -662,7 +662,7 @@ void SourceReader::CheckMenus() {
       Problem({e.line, 1}, "menu " + std::to_string(e.row.menu) + " has more than " + std::to_string(kMaxMenuEntries) +
                                " entries; the menu box shows only 20");
   }
-  if (!entries_.empty() && count.find(1) == count.end()) Problem({}, "menu 1, the root menu, has no entries");
+  if (!entries_.empty() && count.find(1) == count.end()) Problem(SourcePlace{}, "menu 1, the root menu, has no entries");
   for (const Entry& e : entries_) {
     if (e.row.kind == kSubmenu && !e.row.target.empty()) {
       const int menu = *ReadDecimalTarget(e.row.target);
@@ -785,7 +785,7 @@ SourceResult SourceReader::Read(std::string_view text) {
     }
   }
   if (!has_issue) Problem({1, 1}, "issue.toml needs an [issue] table");
-  if (!root.get("entry")) Problem({}, "the issue has no [[entry]]");
+  if (!root.get("entry")) Problem(SourcePlace{}, "the issue has no [[entry]]");
   CheckMenus();
 
   std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.row.index < b.row.index; });
@@ -819,7 +819,13 @@ SourceResult SourceReader::Read(std::string_view text) {
   IssueContents contents = std::move(contents_);
   contents.entries.clear();
   for (const Entry& e : entries_) contents.entries.push_back(e.row);
-  result.contents = std::move(contents);
+  // The reader's own rules for a table last, so that what is built is what the reader
+  // runs: a problem only they find is said at its entry's row.
+  for (const ContentsProblem& p : CheckContents(contents)) {
+    const auto e = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.row.index == p.entry_index; });
+    result.problems.push_back({p.entry_index != 0 && e != entries_.end() ? SourcePlace{e->line, 1} : SourcePlace{}, p.reason});
+  }
+  if (result.problems.empty()) result.contents = std::move(contents);
   return result;
 }
 

@@ -219,6 +219,12 @@ source = "pictures/intro.png"
 [[file]]
 target = 'ZELMORI.MOD'
 source = "music/intro.mod"
+
+# How the build reads the texts: with replace = true the typographic quotes, dashes and the
+# ellipsis a word processor writes become their CWI-2 stand-ins (" ' - ...), as
+# kelvarondis-tool build --replace does; with false each is an error that names it.
+[build]
+replace = false
 )";
 
 constexpr const char* kWelcome = R"(

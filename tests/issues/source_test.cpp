@@ -170,6 +170,17 @@ TEST(IssueSource, ACharacterIsFoundAtItsColumn) {
   }
 }
 
+// The reader's own checks of a table run last: what build accepts, the reader runs.
+TEST(IssueSource, ATableTheReaderCannotRunIsRefused) {
+  std::string text = kSmall;
+  text.replace(text.find("{ 17 = 9 }"), 10, "{ 1 = 1, 3 = 3 }");
+  text.replace(text.find("kind = \"exit\""), 13, "kind = \"colour-setup\"");
+  const issues::SourceResult r = issues::ReadIssueSource(text);
+  EXPECT_FALSE(r.contents);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_NE(r.problems[0].reason.find("the reader cannot be left"), std::string::npos) << r.problems[0].reason;
+}
+
 TEST(IssueSource, TwentyOneEntriesInAMenu) {
   std::string text = "[issue]\ntitle_line = \"X\"\nbackdrop = \"X \"\nsettings_file = \"X.CFG\"\n";
   for (int i = 1; i <= 21; ++i)

@@ -297,7 +297,8 @@ TEST(ToolBuild, TypographicCharactersWithAndWithoutReplace) {
   ASSERT_TRUE(read.contents) << read.error;
   EXPECT_EQ(read.contents->entries[0].title, "\"Bek\x94sz\x94nt\x93\" - ...");
 
-  kvtest::WriteFile(src + "/issue.toml", toml + "\n[build]\nreplace = true\n");
+  toml.replace(toml.find("replace = false"), 15, "replace = true");
+  kvtest::WriteFile(src + "/issue.toml", toml);
   const auto asked = RunTool({"build", src, out + "/table"});
   ASSERT_EQ(asked.exit_code, 0) << asked.err;
   EXPECT_EQ(tooltest::SnapshotTree(out + "/table").size(), tooltest::SnapshotTree(out + "/option").size());
