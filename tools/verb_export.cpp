@@ -236,7 +236,8 @@ std::string StyleSheet(const Site& site) {
       "li > a, li > span, nav.pages a, a.tap { display: inline-block; min-height: 44px; padding: 10px 0;\n"
       "  box-sizing: border-box; }\n"
       "nav.pages { display: flex; flex-wrap: wrap; gap: 0 1.5em; margin: 0.5em 0; }\n"
-      ".kind { color: #aaa; font-size: 0.85em; }\n"
+      // The kind beside an entry's title, not underlined with it.
+      ".kind { display: inline-block; margin-left: 0.3em; color: #aaa; font-size: 0.85em; }\n"
       ".off { color: #888; }\n"
       "p.placeholder { color: #f55; border: 1px dashed #f55; padding: 1em; max-width: 640px;\n"
       "  aspect-ratio: 4 / 3; box-sizing: border-box; }\n"
@@ -262,6 +263,7 @@ std::string StyleSheet(const Site& site) {
       "  div.screen:not(:target) .p .r + .r::before { content: \" \"; }\n"
       "  div.screen:not(:target) .e { min-height: 1.15em; }\n"
       "  div.screen:not(:target) .t { text-align: right; }\n"
+      "  div.screen:not(:target) .c { text-align: center; }\n"
       "  div.screen:not(:target) .a { white-space: pre; }\n";
   for (std::size_t w : site.art_widths) {
     std::snprintf(rule, sizeof rule, "  div.screen:not(:target) .w%zu { font-size: min(16px, calc(100cqw / %.1f)); }\n",
@@ -400,21 +402,23 @@ std::string ScreenHtml(Site& site, const issues::IssueRow& title, const std::vec
       t.chars[kColumns - 1 - text.size() + i] = static_cast<std::uint8_t>(text[i]);
     html += RowHtml(t, ("r t b" + std::to_string((attr >> 4) & 7)).c_str());
   }
+  std::size_t width = 0;  // the article's, its longest row
+  for (const ScreenRow& r : rows) width = std::max(width, ShapeOf(r).length);
   std::size_t i = 0;
   while (i < rows.size()) {
     const RowShape shape = ShapeOf(rows[i]);
     std::string block;
     if (shape.picture) {
-      std::size_t width = 0;
+      std::size_t columns = 0;
       for (; i < rows.size(); ++i) {
         const RowShape s = ShapeOf(rows[i]);
         if (!s.picture) break;
-        width = std::max(width, s.length);
+        columns = std::max(columns, s.length);
         block += RowHtml(rows[i], "r");
       }
-      site.art_widths.insert(width);
+      site.art_widths.insert(columns);
       html += FillPage("<div class=\"a w@W@\">@ROWS@</div>",
-                       {{"W", PageContext::Attribute, std::to_string(width)}, {"ROWS", PageContext::Markup, block}});
+                       {{"W", PageContext::Attribute, std::to_string(columns)}, {"ROWS", PageContext::Markup, block}});
       continue;
     }
     if (shape.length == 0) {
@@ -424,13 +428,22 @@ std::string ScreenHtml(Site& site, const issues::IssueRow& title, const std::vec
     }
     RowShape last = shape;
     block += RowHtml(rows[i++], "r");
+    std::size_t joined = 1;
     while (i < rows.size() && last.length >= kWrappedRowColumns) {
       const RowShape next = ShapeOf(rows[i]);
       if (next.picture || next.length == 0 || next.indent > last.indent) break;
       block += RowHtml(rows[i++], "r");
       last = next;
+      ++joined;
     }
-    html += FillPage("<p class=\"p\">@ROWS@</p>", {{"ROWS", PageContext::Markup, block}});
+    // A row standing alone with about as many blanks on its left as on its right within
+    // the article's width is a heading centred by its author, and stays centred when it
+    // reflows.
+    const std::size_t right = width > shape.length ? width - shape.length : 0;
+    const bool centred = joined == 1 && shape.indent >= 8 &&
+                         (shape.indent > right ? shape.indent - right : right - shape.indent) <= 6;
+    html += FillPage("<p class=\"@C@\">@ROWS@</p>",
+                     {{"C", PageContext::Attribute, centred ? "p c" : "p"}, {"ROWS", PageContext::Markup, block}});
   }
   return html;
 }
