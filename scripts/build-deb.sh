@@ -8,7 +8,8 @@
 # unpacked packages makes a web folder of the installed sample issue.
 # The web reader needs emscripten (the web group, which build-web.sh installs); when it
 # cannot be built, the script says so and builds kelvarondis alone (the build profile
-# pkg.kelvarondis.noweb). KV_DEB_WEB=0 leaves it out on purpose. A web reader already
+# pkg.kelvarondis.noweb). KV_DEB_WEB=0 leaves it out on purpose (by default so does the
+# test command's KV_SKIP_WEB=1, which skips the browser build). A web reader already
 # built (the test command's web pass) is brought up to date, not built again.
 # The .debs and the build's files end up in build-deb/ (or $KV_DEB_DIR).
 #
@@ -29,8 +30,10 @@ mkdir -p "$out/src"
 # The web reader, where the tree can build it: into the copy, where the package build's
 # cmake --install takes it from (build-web/reader).
 profiles=()
-if [[ ${KV_DEB_WEB:-1} == 0 ]]; then
-  echo "build-deb: KV_DEB_WEB=0: the package kelvarondis-web is left out"
+skip_web=0
+[[ ${KV_SKIP_WEB:-0} == 1 ]] && skip_web=1
+if [[ ${KV_DEB_WEB:-$((1 - skip_web))} == 0 ]]; then
+  echo "build-deb: KV_DEB_WEB=0 (or KV_SKIP_WEB=1): the package kelvarondis-web is left out"
   profiles=(-Ppkg.kelvarondis.noweb)
 elif bash "$here/scripts/build-web.sh" >"$out/web.log" 2>&1; then
   mkdir -p "$out/src/build-web"
