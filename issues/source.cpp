@@ -438,7 +438,10 @@ void SourceReader::ReadTitlePictures(const toml::node& node) {
     }
     if (file.source.empty()) file.at = file.at_target;
     file.target = picture.file;
-    if (!picture.file.empty()) extra_files_.push_back(file);
+    if (!picture.file.empty())
+      extra_files_.push_back(file);
+    else if (!file.source.empty())
+      unplaced_.push_back(file);  // checked all the same
     contents_.title_pictures.push_back(std::move(picture));
   }
   if (complete && !array->empty() && sum != 100)
@@ -643,11 +646,12 @@ void SourceReader::ReadFile(const toml::table& table) {
     Problem(PlaceOf(table), "[[file]] needs target and source");
     return;
   }
-  if (file.target.empty() || file.source.empty()) return;
+  if (file.source.empty()) return;
   file.made_as = HasExtension(file.source, ".txt")   ? MadeAs::Article
                  : HasExtension(file.source, ".png") ? MadeAs::Picture
                                                      : MadeAs::Copy;
-  extra_files_.push_back(std::move(file));
+  // A source is checked even when its target is wrong.
+  (file.target.empty() ? unplaced_ : extra_files_).push_back(std::move(file));
 }
 
 void SourceReader::CheckMenus() {
