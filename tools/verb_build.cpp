@@ -417,13 +417,11 @@ int Build::Run() {
   std::string text, error;
   if (!Read(toml_, issues::kMaxSourceBytes, text, error)) return Fail(toml_, error);
   const issues::SourceResult source = issues::ReadIssueSource(text, replace_);
-  if (source.unread) {
-    SayProblems(toml_, [&] {
-      FileProblems one;
-      const issues::SourceProblem& p = source.problems.front();
-      one.Add("", static_cast<std::size_t>(p.at.line), static_cast<std::size_t>(p.at.column), p.reason);
-      return one;
-    }());
+  if (source.unread) {  // one line, and nothing else was looked at
+    FileProblems refused;
+    const issues::SourceProblem& p = source.problems.front();
+    refused.Add("", static_cast<std::size_t>(p.at.line), static_cast<std::size_t>(p.at.column), p.reason);
+    SayProblems(toml_, refused);
     return kExitFailed;
   }
   replace_ = source.replace;
