@@ -48,9 +48,10 @@ constexpr const char* kManifestHead = "kelvarondis-library 1";
 
 // Every page of the library allows only its own files, as export's pages do (PagePolicy):
 // no inline script, nothing from elsewhere, so a value that slipped through escaping still
-// cannot run; the search form may open the library's own search page.
+// cannot run; the search form may open the library's own search page ("file:" for a site
+// opened from disk: a browser may not count the folder's files as the page's own there).
 constexpr const char* kPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; base-uri 'none'; form-action 'self'";
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; base-uri 'none'; form-action 'self' file:";
 
 std::string Html(std::string_view text) { return HtmlText(text); }
 
@@ -455,11 +456,11 @@ std::string IndexPage(const std::string& title, const std::vector<IssueEntry>& i
 }
 
 std::string SearchPage(const std::string& title) {
-  return PageHead("Keres\xC3\xA9s \xE2\x80\x93 " + Html(title)) + "<p><a href=\"index.html\">\xE2\x86\x90 " +
-         Html(title) + "</a></p>\n<h1>Keres\xC3\xA9s</h1>\n" + SearchForm() +
+  return PageHead("Keres\xC3\xA9s \xE2\x80\x93 " + Html(title)) + "<nav aria-label=\"Vissza\"><p><a href=\"index.html\">\xE2\x86\x90 " +
+         Html(title) + "</a></p></nav>\n<main>\n<h1>Keres\xC3\xA9s</h1>\n" + SearchForm() +
          "<p id=\"status\" role=\"status\" aria-live=\"polite\"></p>\n<div id=\"results\"></div>\n"
          "<p><button id=\"more\" type=\"button\" hidden>T\xC3\xB6"
-         "bb tal\xC3\xA1lat</button></p>\n<script src=\"library-search.js\"></script>\n</body>\n</html>\n";
+         "bb tal\xC3\xA1lat</button></p>\n</main>\n<script src=\"library-search.js\"></script>\n</body>\n</html>\n";
 }
 
 }  // namespace
