@@ -1,9 +1,13 @@
 #include "tools/library_index.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "tools/site_search.h"
+#include "tools/tool_io.h"
 
 namespace tool {
 namespace {
@@ -63,25 +67,36 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+using Postings = std::map<std::string, std::vector<std::uint32_t>>;
+
 // The documents of every word in [first, last), together.
-std::vector<std::uint32_t> Union(std::map<std::string, std::vector<std::uint32_t>>::const_iterator first,
-                                 std::map<std::string, std::vector<std::uint32_t>>::const_iterator last,
-                                 std::uint32_t end) {
-  std::vector<bool> seen(end, false);
+std::vector<std::uint32_t> Union(Postings::const_iterator first, Postings::const_iterator last) {
+  std::uint32_t end = 0;
+  for (auto it = first; it != last; ++it) end = std::max(end, it->second.back() + 1);
+  std::vector<std::uint64_t> seen((end + 63) / 64, 0);
   for (auto it = first; it != last; ++it)
-    for (std::uint32_t d : it->second) seen[d] = true;
+    for (std::uint32_t d : it->second) seen[d / 64] |= std::uint64_t{1} << (d % 64);
   std::vector<std::uint32_t> out;
-  for (std::uint32_t d = 0; d < end; ++d)
-    if (seen[d]) out.push_back(d);
+  for (std::size_t w = 0; w < seen.size(); ++w)
+    for (std::uint64_t bits = seen[w]; bits != 0; bits &= bits - 1)
+      out.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
   return out;
 }
 
-using Postings = std::map<std::string, std::vector<std::uint32_t>>;
-using Emit = std::function<void(const std::string& path, const std::string& bytes)>;
+std::string Marker(const std::string& prefix, const std::vector<std::string>& below) {
+  std::string js = "KV_LIB.node(\"" + prefix + "\",0";
+  if (prefix.size() == 1) {
+    js += ",[";
+    for (std::size_t i = 0; i < below.size(); ++i) js += (i ? ",\"" : "\"") + below[i] + '"';
+    js += ']';
+  }
+  return js + ");\n";
+}
 
-// The part of the words in [first, last), which all begin with `prefix`.
+// The part of the words in [first, last), which all begin with `prefix`; the prefixes of
+// the parts split on the way go to `split`. A first letter's marker is its caller's.
 void WritePart(const std::string& prefix, Postings::const_iterator first, Postings::const_iterator last,
-               std::uint32_t end, const Emit& emit) {
+               const EmitPart& emit, std::vector<std::string>& split) {
   std::string leaf = "KV_LIB.node(\"" + prefix + "\",{";
   // A part of one word stays whole, however long its list: splitting it would not help.
   const bool one_word = std::next(first) == last;
@@ -93,18 +108,84 @@ void WritePart(const std::string& prefix, Postings::const_iterator first, Postin
     emit("search/n/" + prefix + ".js", leaf + "});\n");
     return;
   }
-  emit("search/n/" + prefix + ".js", "KV_LIB.node(\"" + prefix + "\",0);\n");
-  emit("search/u/" + prefix + ".js",
-       "KV_LIB.union(\"" + prefix + "\",\"" + EncodeDocuments(Union(first, last, end)) + "\");\n");
+  split.push_back(prefix);
+  if (prefix.size() > 1) emit("search/n/" + prefix + ".js", Marker(prefix, {}));
+  emit("search/u/" + prefix + ".js", "KV_LIB.union(\"" + prefix + "\",\"" + EncodeDocuments(Union(first, last)) + "\");\n");
   auto it = first;
   if (it != last && it->first.size() == prefix.size()) ++it;  // the word equal to the prefix: in the union only
   while (it != last) {
     const std::string child = it->first.substr(0, prefix.size() + 1);
     auto stop = it;
     while (stop != last && stop->first.compare(0, child.size(), child) == 0) ++stop;
-    WritePart(child, it, stop, end, emit);
+    WritePart(child, it, stop, emit, split);
     it = stop;
   }
+}
+
+std::string DocTable(std::uint32_t slot, const std::string& title, const std::string& href, const IssueWords& words) {
+  std::string table = "KV_LIB.docs(" + std::to_string(slot) + ",{\"t\":";
+  AppendJson(table, title);
+  table += ",\"h\":";
+  AppendJson(table, href);
+  table += ",\"d\":[";
+  for (std::size_t d = 0; d < words.documents.size(); ++d) {
+    table += d ? ",[" : "[";
+    AppendJson(table, words.documents[d].title);
+    table += ',';
+    AppendJson(table, words.documents[d].href);
+    table += ']';
+  }
+  return table + "]});\n";
+}
+
+bool IsWordText(std::string_view s) {
+  if (s.empty() || s.size() > kWordLetters) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// A leaf part as WritePart writes it, read back.
+bool ReadLeaf(std::string_view js, const std::string& prefix, Postings& out) {
+  const std::string head = "KV_LIB.node(\"" + prefix + "\",{";
+  if (js.substr(0, head.size()) != head || js.size() < head.size() + 4 || js.substr(js.size() - 4) != "});\n")
+    return false;
+  std::string_view body = js.substr(head.size(), js.size() - head.size() - 4);
+  for (std::string_view entry : SplitSaved(body, ',')) {
+    if (entry.empty() && body.empty()) break;
+    const std::size_t colon = entry.find("\":\"");
+    if (entry.size() < 6 || entry.front() != '"' || entry.back() != '"' || colon == std::string_view::npos) return false;
+    const std::string_view word = entry.substr(1, colon - 1);
+    if (!IsWordText(word) || word.substr(0, prefix.size()) != prefix) return false;
+    if (!DecodeDocuments(entry.substr(colon + 3, entry.size() - colon - 4), out[std::string(word)])) return false;
+  }
+  return true;
+}
+
+bool ReadUnion(std::string_view js, const std::string& prefix, std::vector<std::uint32_t>& out) {
+  const std::string head = "KV_LIB.union(\"" + prefix + "\",\"";
+  if (js.substr(0, head.size()) != head || js.size() < head.size() + 4 || js.substr(js.size() - 4) != "\");\n")
+    return false;
+  return DecodeDocuments(js.substr(head.size(), js.size() - head.size() - 4), out);
+}
+
+// The slot's documents of every word of `words` that begins with `prefix`, numbered.
+void AddSlot(const IssueWords& words, std::uint32_t base, const std::string& prefix, Postings& into) {
+  for (auto it = words.words.lower_bound(prefix); it != words.words.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    std::vector<std::uint32_t>& list = into[it->first];
+    for (std::uint8_t d : it->second) list.push_back(base + d);
+  }
+}
+
+void DropSlot(std::vector<std::uint32_t>& list, std::uint32_t base) {
+  list.erase(std::remove_if(list.begin(), list.end(), [&](std::uint32_t d) { return d >= base && d < base + kSlotDocuments; }),
+             list.end());
+}
+
+void Tidy(std::vector<std::uint32_t>& list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
 }  // namespace
@@ -175,10 +256,53 @@ std::string EncodeDocuments(const std::vector<std::uint32_t>& documents) {
     } while (gap != 0);
   }
   if (documents.empty()) return gaps;
-  std::vector<std::uint8_t> bitmap(documents.back() / 8 + 1, 0);
+  const std::size_t bitmap_bytes = documents.back() / 8 + 1;
+  if (1 + (bitmap_bytes * 4 + 2) / 3 >= gaps.size()) return gaps;
+  std::vector<std::uint8_t> bitmap(bitmap_bytes, 0);
   for (std::uint32_t d : documents) bitmap[d / 8] |= static_cast<std::uint8_t>(1u << (d % 8));
   const std::string bits = "!" + Base64(bitmap);
   return bits.size() < gaps.size() ? bits : gaps;
+}
+
+bool DecodeDocuments(std::string_view text, std::vector<std::uint32_t>& documents) {
+  auto digit = [](char c) -> int {
+    const char* at = std::strchr(kDigits, c);
+    return c != '\0' && at != nullptr ? static_cast<int>(at - kDigits) : -1;
+  };
+  if (!text.empty() && text[0] == '!') {
+    std::uint32_t bit = 0;
+    for (std::size_t i = 1; i < text.size(); i += 4) {
+      std::uint32_t group = 0;
+      const std::size_t n = std::min<std::size_t>(4, text.size() - i);
+      for (std::size_t k = 0; k < 4; ++k) {
+        const int v = k < n ? digit(text[i + k]) : 0;
+        if (v < 0) return false;
+        group = group << 6 | static_cast<std::uint32_t>(v);
+      }
+      for (int b = 0; b < 24; ++b, ++bit)
+        if (group & (1u << (23 - b))) documents.push_back((bit / 8) * 8 + (7 - bit % 8));
+    }
+    std::sort(documents.begin(), documents.end());
+    return true;
+  }
+  std::int64_t previous = -1;
+  std::uint64_t gap = 0;
+  int shift = 0;
+  for (char c : text) {
+    const int v = digit(c);
+    if (v < 0 || shift > 30) return false;
+    gap |= static_cast<std::uint64_t>(v & 31) << shift;
+    if (v & 32) {
+      shift += 5;
+      continue;
+    }
+    previous += static_cast<std::int64_t>(gap) + 1;
+    if (previous > 0xFFFFFFFF) return false;
+    documents.push_back(static_cast<std::uint32_t>(previous));
+    gap = 0;
+    shift = 0;
+  }
+  return shift == 0;
 }
 
 void LibraryIndex::Add(std::uint32_t slot, const std::string& title, const std::string& href, const IssueWords& words) {
@@ -187,32 +311,118 @@ void LibraryIndex::Add(std::uint32_t slot, const std::string& title, const std::
     std::vector<std::uint32_t>& list = postings_[word];
     for (std::uint8_t d : docs) list.push_back(base + d);
   }
-  end_ = std::max(end_, base + kSlotDocuments);
-  std::string table = "{\"t\":";
-  AppendJson(table, title);
-  table += ",\"h\":";
-  AppendJson(table, href);
-  table += ",\"d\":[";
-  for (std::size_t d = 0; d < words.documents.size(); ++d) {
-    table += d ? ",[" : "[";
-    AppendJson(table, words.documents[d].title);
-    table += ',';
-    AppendJson(table, words.documents[d].href);
-    table += ']';
-  }
-  doc_tables_.emplace_back(slot, table + "]}");
+  doc_tables_.emplace_back(slot, DocTable(slot, title, href, words));
 }
 
-void LibraryIndex::Write(const Emit& emit) const {
-  for (const auto& [slot, table] : doc_tables_)
-    emit("search/d/" + std::to_string(slot) + ".js", "KV_LIB.docs(" + std::to_string(slot) + "," + table + ");\n");
-  for (auto it = postings_.begin(); it != postings_.end();) {
+void LibraryIndex::Write(const EmitPart& emit) const {
+  for (const auto& [slot, table] : doc_tables_) emit("search/d/" + std::to_string(slot) + ".js", table);
+  Postings sorted;
+  for (const auto& [word, list] : postings_) sorted.emplace(word, list);
+  for (auto it = sorted.begin(); it != sorted.end();) {
     const std::string first = it->first.substr(0, 1);
     auto stop = it;
-    while (stop != postings_.end() && stop->first.compare(0, 1, first) == 0) ++stop;
-    WritePart(first, it, stop, end_, emit);
+    while (stop != sorted.end() && stop->first.compare(0, 1, first) == 0) ++stop;
+    std::vector<std::string> split;
+    WritePart(first, it, stop, emit, split);
+    if (!split.empty()) emit("search/n/" + first + ".js", Marker(first, std::vector<std::string>(split.begin() + 1, split.end())));
     it = stop;
   }
+}
+
+bool PatchIndex(const std::string& root, const std::set<std::string>& splits, const std::vector<SlotChange>& changes,
+                const EmitPart& emit, const RemovePart& remove, std::string& error) {
+  static const IssueWords kNothing;
+  // The words whose documents changed in some slot, and the parts that hold them.
+  std::set<std::string> leaves, unions;
+  for (const SlotChange& c : changes) {
+    const IssueWords& before = c.before ? *c.before : kNothing;
+    const IssueWords& after = c.after ? *c.after : kNothing;
+    auto note = [&](const std::string& word) {
+      std::size_t k = 1;
+      for (; k <= word.size() && splits.count(word.substr(0, k)) != 0; ++k) unions.insert(word.substr(0, k));
+      if (k <= word.size()) leaves.insert(word.substr(0, k));
+    };
+    for (const auto& [word, docs] : before.words) {
+      const auto now = after.words.find(word);
+      if (now == after.words.end() || now->second != docs) note(word);
+    }
+    for (const auto& [word, docs] : after.words)
+      if (before.words.count(word) == 0) note(word);
+  }
+  // Read back first, so that nothing is written when a part cannot be.
+  auto read = [&](const std::string& path, std::string& bytes) {
+    return ReadInput(root + path, 64u << 20, bytes, error) || (error = root + path + ": " + error, false);
+  };
+  std::map<std::string, Postings> leaf_words;
+  std::map<std::string, std::vector<std::uint32_t>> union_docs;
+  for (const std::string& prefix : leaves) {
+    std::string bytes;
+    const std::string path = "search/n/" + prefix + ".js";
+    struct stat st {};
+    if (::stat((root + path).c_str(), &st) != 0) {
+      leaf_words[prefix];  // a new part
+      continue;
+    }
+    if (!read(path, bytes)) return false;
+    if (!ReadLeaf(bytes, prefix, leaf_words[prefix])) {
+      error = root + path + ": not a part of the index as this tool writes it";
+      return false;
+    }
+  }
+  for (const std::string& prefix : unions) {
+    std::string bytes;
+    const std::string path = "search/u/" + prefix + ".js";
+    if (!read(path, bytes)) return false;
+    if (!ReadUnion(bytes, prefix, union_docs[prefix])) {
+      error = root + path + ": not a part of the index as this tool writes it";
+      return false;
+    }
+  }
+  std::set<std::string> now_split = splits;
+  for (auto& [prefix, words] : leaf_words) {
+    for (const SlotChange& c : changes) {
+      const std::uint32_t base = c.slot * kSlotDocuments;
+      for (auto& [word, list] : words) DropSlot(list, base);
+      if (c.after) AddSlot(*c.after, base, prefix, words);
+    }
+    for (auto it = words.begin(); it != words.end();) {
+      Tidy(it->second);
+      it = it->second.empty() ? words.erase(it) : std::next(it);
+    }
+    if (words.empty()) {
+      remove("search/n/" + prefix + ".js");
+      continue;
+    }
+    std::vector<std::string> split;
+    WritePart(prefix, words.begin(), words.end(), emit, split);
+    now_split.insert(split.begin(), split.end());
+  }
+  for (auto& [prefix, docs] : union_docs) {
+    Postings added;
+    for (const SlotChange& c : changes) {
+      DropSlot(docs, c.slot * kSlotDocuments);
+      if (c.after) AddSlot(*c.after, c.slot * kSlotDocuments, prefix, added);
+    }
+    for (const auto& [word, list] : added) docs.insert(docs.end(), list.begin(), list.end());
+    Tidy(docs);
+    emit("search/u/" + prefix + ".js", "KV_LIB.union(\"" + prefix + "\",\"" + EncodeDocuments(docs) + "\");\n");
+  }
+  // A first letter's marker names the split parts below it.
+  std::set<char> letters;
+  for (const std::string& p : now_split)
+    if (splits.count(p) == 0) letters.insert(p[0]);
+  for (char letter : letters) {
+    const std::string first(1, letter);
+    std::vector<std::string> below;
+    for (auto it = now_split.upper_bound(first); it != now_split.end() && (*it)[0] == letter; ++it) below.push_back(*it);
+    emit("search/n/" + first + ".js", Marker(first, below));
+  }
+  for (const SlotChange& c : changes) {
+    const std::string path = "search/d/" + std::to_string(c.slot) + ".js";
+    if (c.after) emit(path, DocTable(c.slot, c.title, c.href, *c.after));
+    else remove(path);
+  }
+  return true;
 }
 
 std::string LibrarySearchScript() {
@@ -228,7 +438,7 @@ std::string LibrarySearchScript() {
     if (waiting[key]) { waiting[key].forEach(function (done) { done(value); }); delete waiting[key]; }
   }
   var LIB = window.KV_LIB = {
-    node: function (p, v) { deliver('n/' + p, v); },
+    node: function (p, v, below) { deliver('n/' + p, v === 0 ? { split: below || [] } : { words: v }); },
     union: function (p, v) { deliver('u/' + p, v); },
     docs: function (s, v) { deliver('d/' + s, v); },
     loaded: [],
@@ -275,22 +485,26 @@ std::string LibrarySearchScript() {
     }
     return into;
   }
-  // The documents of every word that begins with w.
+  function fromPart(words, w) {
+    var found = new Set();
+    Object.keys(words).forEach(function (t) { if (t.lastIndexOf(w, 0) === 0) decode(words[t], found); });
+    return found;
+  }
+  // The documents of every word that begins with w: the first letter's part, which holds
+  // them or names the split parts below it, then the one part that holds them.
   async function documentsOf(w) {
+    var first = await load('n/' + w.charAt(0));
+    if (first === null) return new Set();
+    if (first.words) return fromPart(first.words, w);
+    var split = new Set(first.split);
+    split.add(w.charAt(0));
     for (var k = 1; k <= w.length; ++k) {
-      var prefix = w.slice(0, k), node = await load('n/' + prefix);
-      if (node === null) return new Set();
-      if (node !== 0) {
-        var found = new Set();
-        Object.keys(node).forEach(function (t) { if (t.lastIndexOf(w, 0) === 0) decode(node[t], found); });
-        return found;
-      }
-      if (k === w.length) {
-        var all = await load('u/' + prefix);
-        return all === null ? new Set() : decode(all, new Set());
-      }
+      if (split.has(w.slice(0, k))) continue;
+      var part = await load('n/' + w.slice(0, k));
+      return part && part.words ? fromPart(part.words, w) : new Set();
     }
-    return new Set();
+    var all = await load('u/' + w);
+    return all === null ? new Set() : decode(all, new Set());
   }
   async function search(query) {
     var list = words(query);

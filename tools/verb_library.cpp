@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,7 +45,10 @@ constexpr std::size_t kMaxIssueFiles = 10000;
 constexpr std::uint64_t kMaxHashedBytes = 64u << 20;  // a larger file is known by its size and time
 constexpr std::uint64_t kMaxSavedBytes = 64u << 20;
 constexpr const char* kManifest = "library/manifest.tsv";
-constexpr const char* kManifestHead = "kelvarondis-library 1";
+constexpr const char* kManifestHead = "kelvarondis-library 2";
+// At most this many issues changed are worked into the index part by part; more, and the
+// index is built whole again.
+constexpr std::size_t kMaxPatched = 64;
 
 // Every page of the library allows only its own files, as export's pages do (PagePolicy):
 // no inline script, nothing from elsewhere, so a value that slipped through escaping still
@@ -88,9 +92,11 @@ std::string Stamp(const struct stat& st) {
 }
 
 // What an issue's pages are made from: every file below DIR (names, kinds, contents; a
-// link by where it leads), and `salt` (the tool and the web reader that make them). False
-// with `error` when DIR cannot be listed or holds far more than an issue.
-bool HashIssue(const std::string& dir, const std::string& salt, std::string& hex, std::string& error) {
+// link by where it leads), and `salt` (the tool and the web reader that make them); with
+// `contents` false, each file's size and times instead of its bytes (the quick look that
+// finds an unchanged issue without reading it). False with `error` when DIR cannot be
+// listed or holds far more than an issue.
+bool HashIssue(const std::string& dir, const std::string& salt, bool contents, std::string& hex, std::string& error) {
   std::vector<std::string> names;
   std::error_code ec;
   fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
@@ -124,7 +130,10 @@ bool HashIssue(const std::string& dir, const std::string& salt, std::string& hex
       continue;
     }
     std::string bytes, read_error;
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxHashedBytes || !ReadInput(path, kMaxHashedBytes, bytes, read_error))
+    if (!contents)
+      h.Add("T" + Stamp(st) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+            std::to_string(st.st_ctim.tv_nsec) + '\0');
+    else if (static_cast<std::uint64_t>(st.st_size) > kMaxHashedBytes || !ReadInput(path, kMaxHashedBytes, bytes, read_error))
       h.Add("F" + Stamp(st) + '\0');
     else
       h.Add("C" + std::to_string(bytes.size()) + ":" + bytes);
@@ -156,7 +165,9 @@ std::string MakersSalt(const std::string& reader) {
 struct IssueEntry {
   std::string source;  // the issue directory's real path
   std::string folder;  // OUT/issues/FOLDER
-  std::string hash;
+  std::string hash;    // of its files' contents
+  std::string stamp;   // of its files' sizes and times
+  std::uint32_t slot = 0;  // its place in the list, and so its documents' numbers
   std::string name;    // UTF-8
   std::string cover;   // below the issue's folder, "" for none
   int articles = 0, pictures = 0, errors = 0, warnings = 0;
@@ -217,7 +228,7 @@ Manifest ReadManifest(const std::string& out) {
   std::set<std::string> folders;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> f = Fields(lines[i]);
-    if (f.size() == 12 && f[0] == "issue" && ValidFolder(f[2]) && folders.insert(f[2]).second) {
+    if (f.size() == 13 && f[0] == "issue" && ValidFolder(f[2]) && Number(f[12]) >= 0 && folders.insert(f[2]).second) {
       IssueEntry e;
       e.source = f[1];
       e.folder = f[2];
@@ -229,6 +240,8 @@ Manifest ReadManifest(const std::string& out) {
       e.web = f[8] == "1";
       e.cover = f[9];
       e.name = f[10];
+      e.stamp = f[11];
+      e.slot = static_cast<std::uint32_t>(Number(f[12]));
       if (e.articles >= 0 && e.pictures >= 0 && e.errors >= 0 && e.warnings >= 0) m.issues.push_back(e);
     } else if (f.size() == 3 && f[0] == "file" && ValidSiteFile(f[1])) {
       m.files[f[1]] = f[2];
@@ -251,7 +264,8 @@ std::string ManifestText(const Manifest& m) {
                                   e.web ? "1" : "0",
                                   e.cover,
                                   e.name,
-                                  ""};
+                                  e.stamp,
+                                  std::to_string(e.slot)};
     for (std::size_t i = 0; i < std::size(fields); ++i) text += (i ? "\t" : "") + SaveField(fields[i]);
     text += "\n";
   }
@@ -507,20 +521,62 @@ int VerbLibrary(const Args& arguments) {
     run.folders_taken.insert(e.folder);
   }
 
-  LibraryIndex index;
+  // The index is brought up to date part by part when every issue published before keeps
+  // its place (its documents' numbers); else it is built whole.
+  std::vector<std::string> reals(dirs.size());
+  bool patch = !run.old_manifest.issues.empty();
+  for (std::size_t slot = 0; slot < dirs.size(); ++slot) {
+    char real[PATH_MAX];
+    if (IsDirectory(dirs[slot]) && ::realpath(dirs[slot].c_str(), real) != nullptr) reals[slot] = real;
+    const auto old = before.find(reals[slot]);
+    if (old != before.end() && old->second->slot != slot) patch = false;
+  }
+  std::vector<std::unique_ptr<IssueWords>> kept_words;  // what the changes point to
+  std::vector<SlotChange> changes;
+  auto saved_words = [&](const std::string& folder) -> std::unique_ptr<IssueWords> {
+    std::string bytes, error_text;
+    auto words = std::make_unique<IssueWords>();
+    if (!ReadInput(out + "issues/" + folder + "/.words", kMaxSavedBytes, bytes, error_text) ||
+        !LoadIssueWords(bytes, *words))
+      return nullptr;
+    return words;
+  };
+  // A changed slot, for the index part by part: what the parts hold of it, and what they
+  // are to hold. Too many, or one whose words are not there, and the index is built whole.
+  auto note_change = [&](std::uint32_t slot, std::unique_ptr<IssueWords> was, bool had, std::unique_ptr<IssueWords> now,
+                         const IssueEntry* entry) {
+    if (!patch) return;
+    if ((had && !was) || (entry && !now) || changes.size() >= kMaxPatched) {
+      patch = false;
+      changes.clear();
+      kept_words.clear();
+      return;
+    }
+    SlotChange c;
+    c.slot = slot;
+    c.before = was.get();
+    c.after = now.get();
+    if (entry) {
+      c.title = entry->name;
+      c.href = "issues/" + entry->folder + "/index.html";
+    }
+    if (was) kept_words.push_back(std::move(was));
+    if (now) kept_words.push_back(std::move(now));
+    changes.push_back(c);
+  };
+
   std::set<std::string> sources;
   int changed = 0, unchanged = 0, failed = 0;
   for (std::size_t slot = 0; slot < dirs.size(); ++slot) {
     const std::string& dir = dirs[slot];
     const std::string shown = Printable(dir);
-    char real[PATH_MAX];
-    if (!IsDirectory(dir) || ::realpath(dir.c_str(), real) == nullptr) {
+    const std::string& source = reals[slot];
+    if (source.empty()) {
       Report().Error(dir, "not a directory");
       std::printf("%s: not published\n", shown.c_str());
       ++failed;
       continue;
     }
-    const std::string source = real;
     if ((source + "/").compare(0, out_root.size(), out_root) == 0 || out_root.compare(0, source.size() + 1, source + "/") == 0) {
       Report().Error(dir, "the issue directory and the site's directory OUT must not hold each other");
       std::printf("%s: not published\n", shown.c_str());
@@ -532,47 +588,52 @@ int VerbLibrary(const Args& arguments) {
       continue;
     }
     const auto old = before.find(source);
+    const bool was_published = old != before.end();
     IssueEntry entry;
-    if (old != before.end()) entry = *old->second;
+    if (was_published) entry = *old->second;
     else entry.folder = NewFolder(run, source), entry.source = source;
-    std::string hash;
-    if (!HashIssue(source, run.salt, hash, error)) {
-      Report().Error(dir, error);
-      hash.clear();
-    }
+    entry.slot = static_cast<std::uint32_t>(slot);
     const std::string place = out + "issues/" + entry.folder;
-    std::string words_bytes;
-    IssueWords words;
-    const bool same = !hash.empty() && old != before.end() && old->second->hash == hash && IsFolder(place) &&
-                      ReadInput(place + "/.words", kMaxSavedBytes, words_bytes, error) &&
-                      LoadIssueWords(words_bytes, words);
+    struct stat st {};
+    const bool in_place = was_published && IsFolder(place) && ::lstat((place + "/.words").c_str(), &st) == 0 &&
+                          S_ISREG(st.st_mode);
+    // First the quick look (sizes and times), then the contents.
+    std::string stamp, hash;
+    if (!HashIssue(source, run.salt, false, stamp, error)) {
+      Report().Error(dir, error);
+      stamp.clear();
+    }
+    bool same = !stamp.empty() && in_place && stamp == entry.stamp;
+    if (!same && !stamp.empty() && HashIssue(source, run.salt, true, hash, error))
+      same = in_place && hash == entry.hash;
     if (same) {
+      entry.stamp = stamp;
       std::printf("%s: unchanged, in %sissues/%s\n", shown.c_str(), Printable(out).c_str(), entry.folder.c_str());
       ++unchanged;
       if (entry.errors > 0) ++run.problems;
-    } else if (!hash.empty() && PublishIssue(run, dir, entry)) {
+      run.manifest.issues.push_back(entry);
+      continue;
+    }
+    std::unique_ptr<IssueWords> was = patch && in_place ? saved_words(entry.folder) : nullptr;
+    if (!hash.empty() && PublishIssue(run, dir, entry)) {
       entry.hash = hash;
+      entry.stamp = stamp;
       std::printf("%s: published in %sissues/%s (%s, %s%s)\n", shown.c_str(), Printable(out).c_str(),
                   entry.folder.c_str(), Plural(entry.articles, "article", "articles").c_str(),
                   Plural(entry.pictures, "picture", "pictures").c_str(), entry.web ? ", the web reader" : "");
       ++changed;
       if (entry.errors > 0) ++run.problems;
-      if (!ReadInput(place + "/.words", kMaxSavedBytes, words_bytes, error) || !LoadIssueWords(words_bytes, words)) {
-        Say(place + "/.words", error.empty() ? "damaged" : error);
-        ++run.problems;
-      }
-    } else if (old != before.end() && IsFolder(place)) {
+      note_change(entry.slot, std::move(was), in_place, patch ? saved_words(entry.folder) : nullptr, &entry);
+    } else if (in_place) {
       // What was published before stays, unchanged, until the issue can be read again.
       std::printf("%s: not published again; the pages published before stay in %sissues/%s\n", shown.c_str(),
                   Printable(out).c_str(), entry.folder.c_str());
       ++failed;
-      if (ReadInput(place + "/.words", kMaxSavedBytes, words_bytes, error)) LoadIssueWords(words_bytes, words);
     } else {
       std::printf("%s: not published\n", shown.c_str());
       ++failed;
       continue;
     }
-    index.Add(static_cast<std::uint32_t>(slot), entry.name, "issues/" + entry.folder + "/index.html", words);
     run.manifest.issues.push_back(entry);
   }
 
@@ -581,22 +642,52 @@ int VerbLibrary(const Args& arguments) {
   for (const IssueEntry& e : run.manifest.issues) kept_folders.insert(e.folder);
   for (const IssueEntry& e : run.old_manifest.issues) {
     if (kept_folders.count(e.folder) != 0) continue;
+    note_change(e.slot, saved_words(e.folder), true, nullptr, nullptr);
     RemoveTree(out + "issues/" + e.folder);
     std::printf("%sissues/%s: removed (%s is no longer listed)\n", Printable(out).c_str(), e.folder.c_str(),
                 Printable(e.source).c_str());
   }
 
-  index.Write([&](const std::string& path, const std::string& bytes) { Publish(run, path, bytes); });
+  int removed = 0;
+  const EmitPart emit = [&](const std::string& path, const std::string& bytes) { Publish(run, path, bytes); };
+  const RemovePart remove = [&](const std::string& path) {
+    run.manifest.files.erase(path);
+    struct stat st {};
+    if (::lstat((out + path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink((out + path).c_str()) == 0) {
+      ++removed;
+      if (run.verbose) std::printf("%s: removed\n", Printable(out + path).c_str());
+    }
+  };
+  if (patch) {
+    std::set<std::string> splits;
+    for (const auto& [path, hash] : run.old_manifest.files)
+      if (path.compare(0, 9, "search/u/") == 0) splits.insert(path.substr(9, path.size() - 12));
+    run.manifest.files = run.old_manifest.files;
+    if (!PatchIndex(out, splits, changes, emit, remove, error)) {
+      Say(out, error + "; the search index is built whole again");
+      patch = false;
+      run.manifest.files.clear();
+    }
+  }
+  if (!patch) {
+    LibraryIndex index;
+    for (const IssueEntry& e : run.manifest.issues) {
+      const std::unique_ptr<IssueWords> words = saved_words(e.folder);
+      if (!words) {
+        Say(out + "issues/" + e.folder + "/.words", "cannot be read; the issue is not in the search");
+        ++run.problems;
+        continue;
+      }
+      index.Add(e.slot, e.name, "issues/" + e.folder + "/index.html", *words);
+    }
+    index.Write(emit);
+  }
   Publish(run, "library.css", StyleSheet());
   Publish(run, "library-search.js", LibrarySearchScript());
   Publish(run, "search.html", SearchPage(title));
   Publish(run, "index.html", IndexPage(title, run.manifest.issues));
-  int removed = 0;
-  for (const auto& [path, hash] : run.old_manifest.files) {
-    if (run.manifest.files.count(path) != 0) continue;
-    struct stat st {};
-    if (::lstat((out + path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink((out + path).c_str()) == 0) ++removed;
-  }
+  for (const auto& [path, hash] : run.old_manifest.files)
+    if (run.manifest.files.count(path) == 0) remove(path);
   if (!WriteOutput(out + kManifest, ManifestText(run.manifest), error, false)) {
     Say(out + kManifest, error);
     ++run.problems;

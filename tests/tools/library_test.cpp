@@ -190,57 +190,102 @@ TEST(ToolLibraryBrowser, AWordOfTheSecondIssueIsFoundFromFileUrls) {
 }
 
 // The page's code reads both forms of a document list (gaps and a bitmap), and a part split
-// into longer beginnings, as the library writes them.
+// into longer beginnings, as the library writes them whole and as it patches them when one
+// issue changes and another leaves.
+struct Counted {
+  std::string query;
+  std::size_t hits, issues;
+};
+
+void ExpectHits(const std::string& chromium, const std::string& site, const std::vector<Counted>& cases) {
+  for (const Counted& c : cases) {
+    const std::string dom = DumpDom(chromium, site + "/profile", "file://" + site + "/search.html?q=" + c.query);
+    const std::string want = c.hits == 0 ? "Nincs tal\xC3\xA1lat."
+                                         : std::to_string(c.hits) + " tal\xC3\xA1lat " + std::to_string(c.issues) + " sz\xC3\xA1mban";
+    EXPECT_TRUE(Contains(dom, want)) << c.query << ": " << dom.substr(dom.find("<body>"), 300);
+  }
+}
+
+// An issue of 100 documents: "alma" in every one (a bitmap) or, changed, in ten; "alom"
+// in a few; enough words beginning with "b" that their part is split; changed, as many
+// beginning with "q".
+tool::IssueWords PartsIssue(std::uint32_t slot, bool changed) {
+  std::vector<tool::DocumentText> docs;
+  for (int d = 0; d < 100; ++d) {
+    std::string text = !changed || d < 10 ? "alma" : "";
+    if (d % 37 == 5 && !changed) text += " alom";
+    for (int k = 0; k < 30; ++k) text += " b" + std::to_string(d * 31 + k * 7 + static_cast<int>(slot));
+    if (changed)
+      for (int k = 0; k < 30; ++k) text += " q" + std::to_string(d * 31 + k * 7);
+    if (d == 42) text += " bbzz";
+    docs.push_back({"Doc " + std::to_string(d), "issues/i" + std::to_string(slot) + "/d" + std::to_string(d) + ".html", text});
+  }
+  return tool::CollectWords(docs);
+}
+
 TEST(ToolLibraryBrowser, ThePageReadsEveryFormOfAPart) {
   const std::string chromium = FindChromium();
   ASSERT_FALSE(chromium.empty()) << "chromium is in deps/apt-packages.txt";
   const std::string site = kvtest::ScratchDir("library-parts");
-  tool::LibraryIndex index;
-  // Three issues of 100 documents: "alma" in every one (a bitmap), "alom" in a few, and
-  // enough words beginning with "b" that their part is split.
-  std::set<std::uint32_t> alma, alom, bb;
-  for (std::uint32_t slot = 0; slot < 3; ++slot) {
-    std::vector<tool::DocumentText> docs;
-    for (int d = 0; d < 100; ++d) {
-      std::string text = "alma";
-      if (d % 37 == 5) text += " alom";
-      for (int k = 0; k < 30; ++k) text += " b" + std::to_string(d * 31 + k * 7 + static_cast<int>(slot));
-      if (d == 42) text += " bbzz";
-      docs.push_back({"Doc " + std::to_string(d), "issues/i" + std::to_string(slot) + "/d" + std::to_string(d) + ".html", text});
-      const std::uint32_t id = slot * tool::kSlotDocuments + static_cast<std::uint32_t>(d);
-      alma.insert(id);
-      if (d % 37 == 5) alom.insert(id);
-      if (d == 42) bb.insert(id);
-    }
-    index.Add(slot, "Issue " + std::to_string(slot), "issues/i" + std::to_string(slot) + "/index.html",
-              tool::CollectWords(docs));
-  }
   std::set<std::string> paths;
-  index.Write([&](const std::string& path, const std::string& bytes) {
+  const tool::EmitPart emit = [&](const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(site + "/" + path).parent_path());
     kvtest::WriteFile(site + "/" + path, bytes);
     paths.insert(path);
-  });
-  EXPECT_EQ(tool::EncodeDocuments(std::vector<std::uint32_t>(alma.begin(), alma.end())).substr(0, 1), "!");
-  EXPECT_NE(tool::EncodeDocuments(std::vector<std::uint32_t>(alom.begin(), alom.end())).substr(0, 1), "!");
-  EXPECT_EQ(kvtest::ReadFile(site + "/search/n/b.js"), "KV_LIB.node(\"b\",0);\n");
+  };
+  tool::LibraryIndex index;
+  std::vector<tool::IssueWords> issues;
+  for (std::uint32_t slot = 0; slot < 3; ++slot) issues.push_back(PartsIssue(slot, false));
+  for (std::uint32_t slot = 0; slot < 3; ++slot)
+    index.Add(slot, "Issue " + std::to_string(slot), "issues/i" + std::to_string(slot) + "/index.html", issues[slot]);
+  index.Write(emit);
+  std::vector<std::uint32_t> every, few;
+  for (std::uint32_t d = 0; d < 100; ++d) every.push_back(d);
+  for (std::uint32_t d = 5; d < 100; d += 37) few.push_back(d);
+  EXPECT_EQ(tool::EncodeDocuments(every).substr(0, 1), "!");
+  EXPECT_NE(tool::EncodeDocuments(few).substr(0, 1), "!");
+  for (const auto& list : {every, few}) {
+    std::vector<std::uint32_t> back;
+    EXPECT_TRUE(tool::DecodeDocuments(tool::EncodeDocuments(list), back));
+    EXPECT_EQ(back, list);
+  }
+  // Split, naming the split parts below it (none).
+  EXPECT_EQ(kvtest::ReadFile(site + "/search/n/b.js"), "KV_LIB.node(\"b\",0,[]);\n");
   EXPECT_TRUE(paths.count("search/u/b.js"));
   for (const std::string& p : paths) EXPECT_LE(kvtest::ReadFile(site + "/" + p).size(), tool::kPartBytes + 200) << p;
   kvtest::WriteFile(site + "/library-search.js", tool::LibrarySearchScript());
   kvtest::WriteFile(site + "/search.html",
                     "<!DOCTYPE html><meta charset=\"utf-8\"><input id=\"q\"><p id=\"status\"></p><div id=\"results\">"
                     "</div><button id=\"more\" hidden></button><script src=\"library-search.js\"></script>");
-  const std::string profile = site + "/profile";
-  struct Case {
-    std::string query;
-    std::size_t hits, issues;
-  };
-  for (const Case& c : {Case{"ALMA", alma.size(), 3}, Case{"alo", alom.size(), 3}, Case{"alma+alom", alom.size(), 3},
-                        Case{"bbz", bb.size(), 3}, Case{"b", 300, 3}, Case{"alm", 300, 3}}) {
-    const std::string dom = DumpDom(chromium, profile, "file://" + site + "/search.html?q=" + c.query);
-    EXPECT_TRUE(Contains(dom, std::to_string(c.hits) + " tal\xC3\xA1lat " + std::to_string(c.issues) + " sz\xC3\xA1mban"))
-        << c.query << ": " << dom.substr(0, 400);
+  ExpectHits(chromium, site, {{"ALMA", 300, 3}, {"alo", 9, 3}, {"alma+alom", 9, 3}, {"bbz", 3, 3}, {"b", 300, 3},
+                              {"alm", 300, 3}, {"q", 0, 0}});
+
+  // The second issue changed and the third gone: patched part by part.
+  std::set<std::string> splits;
+  for (const std::string& p : paths)
+    if (p.compare(0, 9, "search/u/") == 0) splits.insert(p.substr(9, p.size() - 12));
+  const tool::IssueWords changed = PartsIssue(1, true);
+  std::vector<tool::SlotChange> changes(2);
+  changes[0] = {1, &issues[1], &changed, "Issue 1", "issues/i1/index.html"};
+  changes[1] = {2, &issues[2], nullptr, "", ""};
+  paths.clear();
+  std::set<std::string> removed;
+  std::string error;
+  ASSERT_TRUE(tool::PatchIndex(site + "/", splits, changes, emit,
+                               [&](const std::string& path) { removed.insert(path); fs::remove(site + "/" + path); },
+                               error))
+      << error;
+  EXPECT_TRUE(removed.count("search/d/2.js"));
+  EXPECT_TRUE(paths.count("search/u/q.js")) << "the new words' part, split";
+  EXPECT_FALSE(paths.count("search/n/c.js"));
+  std::size_t q3 = 0;  // the documents with a word "q3..."
+  for (int d = 0; d < 100; ++d) {
+    bool found = false;
+    for (int k = 0; k < 30; ++k) found = found || std::to_string(d * 31 + k * 7)[0] == '3';
+    q3 += found ? 1 : 0;
   }
+  ExpectHits(chromium, site, {{"ALMA", 110, 2}, {"alo", 3, 1}, {"bbz", 2, 2}, {"b", 200, 2}, {"q", 100, 1},
+                              {"alma+q", 10, 1}, {"q3", q3, 1}});
 }
 
 // Publishing again after the third issue changed: the other issues' pages are not written
@@ -284,8 +329,14 @@ TEST(ToolLibrary, PublishingAgainRewritesOnlyTheChangedIssue) {
   EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/search/n/z.js"), "\"zsombor\":\""));
   EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/library/manifest.tsv"), "issue\t" + fs::canonical(lib.issues[2]).string()));
 
+  // In another order, the search is built whole again: the documents are numbered anew.
+  const auto turned = Publish(out, {lib.issues[1], lib.issues[0], lib.issues[2]});
+  ASSERT_EQ(turned.exit_code, 0) << turned.out;
+  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/search/d/0.js"), "\"t\":\"M\xC3\xA1sodik sz\xC3\xA1m\""));
+  EXPECT_LT(kvtest::ReadFile(out + "/index.html").find("issues/issue2/"), kvtest::ReadFile(out + "/index.html").find("issues/issue1/"));
+
   // An issue left out of the list leaves the site; its words leave the search.
-  const auto fewer = Publish(out, {lib.issues[0], lib.issues[1]});
+  const auto fewer = Publish(out, {lib.issues[1], lib.issues[0]});
   ASSERT_EQ(fewer.exit_code, 0) << fewer.out;
   EXPECT_FALSE(fs::exists(out + "/issues/issue3"));
   EXPECT_FALSE(Contains(kvtest::ReadFile(out + "/search/n/z.js"), "zsombor"));
