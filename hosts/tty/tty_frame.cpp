@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "hosts/render/render.h"
 #include "platform/cwi2.h"
@@ -111,16 +113,55 @@ void DrawTextScreen(const pc::MachineState& machine, const ScreenArea& area, Cel
   cursor.shape = (end - start + 1) * 2 >= lines ? CursorShape::Block : CursorShape::Underline;
 }
 
-void DrawTooSmall(CellGrid& grid) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Please enlarge the terminal to at least %dx%d (it is %dx%d).", kMinimumColumns,
+Multiplexer MultiplexerFrom(const char* tmux, const char* sty) {
+  const bool in_tmux = tmux && *tmux, in_screen = sty && *sty;
+  return in_tmux && in_screen ? Multiplexer::Both
+         : in_tmux            ? Multiplexer::Tmux
+         : in_screen          ? Multiplexer::Screen
+                              : Multiplexer::None;
+}
+
+void DrawTooSmall(CellGrid& grid, Multiplexer multiplexer) {
+  char first[96];
+  std::snprintf(first, sizeof first, "Please enlarge the terminal to at least %dx%d (it is %dx%d).", kMinimumColumns,
                 kMinimumRows, grid.cols, grid.rows);
-  const std::string_view line(text);
-  const int len = std::min<int>(static_cast<int>(line.size()), grid.cols);
-  if (grid.rows <= 0 || len <= 0) return;
-  const int row = (grid.rows - 1) / 2;
-  const int col = (grid.cols - len) / 2;
-  for (int i = 0; i < len; ++i) grid.At(col + i, row).glyph = static_cast<char32_t>(line[static_cast<std::size_t>(i)]);
+  std::vector<std::string_view> paragraphs{first};
+  if (multiplexer == Multiplexer::Tmux || multiplexer == Multiplexer::Both)
+    paragraphs.push_back("Inside tmux: a larger window, this pane zoomed (prefix z), or no status line "
+                         "(tmux set -g status off).");
+  if (multiplexer == Multiplexer::Screen || multiplexer == Multiplexer::Both)
+    paragraphs.push_back("Inside screen: a larger window, this region alone (C-a Q), or no caption or "
+                         "status line.");
+  // Each paragraph broken between words to the width (a word too long cut there).
+  std::vector<std::string> lines;
+  const std::size_t width = static_cast<std::size_t>(std::max(grid.cols, 1));
+  for (std::string_view text : paragraphs) {
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find(' ', start);
+      if (end == std::string_view::npos) end = text.size();
+      const std::string_view word = text.substr(start, end - start);
+      if (!line.empty() && line.size() + 1 + word.size() > width) {
+        lines.push_back(line);
+        line.clear();
+      }
+      if (!line.empty()) line += ' ';
+      line += word;
+      start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+  }
+  if (grid.rows <= 0 || grid.cols <= 0) return;
+  // The first lines that fit, around the middle.
+  const int count = std::min<int>(static_cast<int>(lines.size()), grid.rows);
+  const int top = (grid.rows - count) / 2;
+  for (int i = 0; i < count; ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    const int len = std::min<int>(static_cast<int>(line.size()), grid.cols);
+    const int col = (grid.cols - len) / 2;
+    for (int k = 0; k < len; ++k) grid.At(col + k, top + i).glyph = static_cast<char32_t>(line[static_cast<std::size_t>(k)]);
+  }
 }
 
 bool DisplayShowsSomething(const pc::MachineState& machine) {

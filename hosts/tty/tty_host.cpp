@@ -23,6 +23,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -74,6 +75,17 @@ GraphicsChoice ChoiceOf(const std::string& option) {
 }
 // How long the restore waits for the terminal's late replies.
 constexpr int kDrainTimeoutMs = 250;
+
+// Whether the tmux this runs in passes the panes' titles to the terminal (its option
+// set-titles), asked of tmux itself; false when it does not answer within 2 s.
+bool TmuxPassesTitles() {
+  FILE* p = ::popen("timeout 2 tmux display-message -p '#{set-titles}' 2>/dev/null", "r");
+  if (!p) return false;
+  char answer[8] = {};
+  const bool read = std::fgets(answer, sizeof answer, p) != nullptr;
+  ::pclose(p);
+  return read && answer[0] == '1';
+}
 
 bool IsTextMode(const pc::MachineState& m) {
   return m.video.mode != pc::kModeVga320 && m.video.mode != pc::kModeCga640;
@@ -165,6 +177,11 @@ class TtyHost final : public pc::Host {
     held_output_.clear();
     for (const std::string& line : held_messages_) pc::Host::Message(line);
     held_messages_.clear();
+    // tmux keeps a pane's title to itself unless told otherwise: said once, at the end.
+    const bool tmux = multiplexer_ == Multiplexer::Tmux || multiplexer_ == Multiplexer::Both;
+    if (title_ever_set_ && ending_signal_ != SIGHUP && tmux && !TmuxPassesTitles())
+      pc::UserMessage("the title line was the pane's title (at the right of tmux's status line); "
+                      "`tmux set -g set-titles on` puts it into the terminal's title");
   }
 
  private:
@@ -228,10 +245,10 @@ class TtyHost final : public pc::Host {
     pc::Halt(128 + SIGHUP);
   }
 
-  // The text screen does not fit: the request to enlarge shows, and no key or click
+  // The screen does not fit: the request to enlarge shows, and no key or click
   // reaches the program until it fits again.
   bool TooSmall() const {
-    return IsTextMode(pc::Machine()) && (cols_ < kMinimumColumns || rows_ < kMinimumRows);
+    return cols_ < kMinimumColumns || rows_ < kMinimumRows;
   }
 
   bool Deliver(const InputEvent& e, std::int64_t now) {
@@ -447,15 +464,20 @@ class TtyHost final : public pc::Host {
       image_shown_ = false;
     }
 
-    const bool pixels = !IsTextMode(m) && protocol_ != GraphicsProtocol::Blocks && PixelLayoutNow().valid;
+    const bool too_small = TooSmall();
+    const bool pixels = !too_small && !IsTextMode(m) && protocol_ != GraphicsProtocol::Blocks && PixelLayoutNow().valid;
     if (!pixels && image_on_screen_) LeavePixels();
     ResetGrid(grid_, cols_, rows_);
     CursorView cursor;
-    if (IsTextMode(m)) {
+    if (too_small) {
+      // The text screens and the pictures alike.
+      mouse_area_valid_ = false;
+      DrawTooSmall(grid_, multiplexer_);
+      ShowTitleLine(m, false);
+    } else if (IsTextMode(m)) {
       mouse_area_valid_ = PlaceTextScreen(cols_, rows_, mouse_area_);
-      if (mouse_area_valid_) DrawTextScreen(m, mouse_area_, grid_, cursor);
-      else DrawTooSmall(grid_);
-      ShowTitleLine(m, mouse_area_valid_ && TitleLineHidden(mouse_area_));
+      DrawTextScreen(m, mouse_area_, grid_, cursor);
+      ShowTitleLine(m, TitleLineHidden(mouse_area_));
     } else if (pixels) {
       // The grid stays blank: the picture lies over it.
       const PixelLayout layout = PixelLayoutNow();
@@ -556,7 +578,7 @@ class TtyHost final : public pc::Host {
     image_shown_ = false;
   }
 
-  // At 80x24 the title line is the terminal's title; elsewhere the terminal's own title
+  // In 23 or 24 rows the title line is the terminal's title; elsewhere the terminal's own title
   // is back.
   void ShowTitleLine(const pc::MachineState& m, bool hidden) {
     if (!hidden) {
@@ -569,6 +591,7 @@ class TtyHost final : public pc::Host {
     term::SetTitle(title);
     title_ = title;
     title_set_ = true;
+    title_ever_set_ = true;
     title_known_ = true;
   }
 
@@ -607,6 +630,7 @@ class TtyHost final : public pc::Host {
 
   const std::chrono::steady_clock::time_point start_;
   const bool mouse_enabled_;
+  const Multiplexer multiplexer_ = MultiplexerFrom(std::getenv("TMUX"), std::getenv("STY"));
   ColourDepth depth_ = ColourDepth::Ansi16;
   TerminalAbilities abilities_;
   int cols_ = 80;
@@ -621,6 +645,7 @@ class TtyHost final : public pc::Host {
   int replies_outstanding_ = 0;
   bool title_set_ = false;    // the terminal's title shows the title line
   bool title_known_ = false;  // ... and is known to show `title_`
+  bool title_ever_set_ = false;
   std::string title_;
   int empty_reads_ = 0;
 

@@ -66,7 +66,7 @@ PixelLayout PlacePixels(GraphicsProtocol protocol, int cols, int rows, int cell_
   ScreenArea area;
   if (cell_width <= 0 || cell_height <= 0 || !PlaceTextScreen(cols, rows, area)) return layout;
   const int top = std::max(area.row, 1) - 1;  // 0-based terminal row of the screen's first row shown
-  int box_rows = area.row == 0 ? pc::kTextRows - 1 : pc::kTextRows;
+  int box_rows = std::min(area.row == 0 ? pc::kTextRows - 1 : pc::kTextRows, rows - top);
   if (protocol == GraphicsProtocol::Sixel && top + box_rows >= rows) box_rows = rows - 1 - top;
   const int box_width = pc::kTextColumns * cell_width, box_height = box_rows * cell_height;
   int width = std::min(box_width, box_height * 4 / 3);

@@ -14,12 +14,12 @@
 
 namespace ttyhost {
 
-// Where the picture goes: the text screen's cells (80x25, at 80x24 the 24 rows there
+// Where the picture goes: the text screen's cells (80x25, at 80x24 or 80x23 the rows there
 // are) centred in the terminal, the 4:3 picture as large as fits in their pixels and
 // centred in them. Sixel starts at a cell and keeps off the terminal's last row (a sixel
 // image touching it scrolls some terminals); the kitty protocol places to the pixel.
 struct PixelLayout {
-  bool valid = false;  // false when the terminal is smaller than 80x24
+  bool valid = false;  // false when the terminal is smaller than 80x23
   int col = 1;         // 1-based cell of the picture's top-left corner
   int row = 1;
   int x_offset = 0;    // pixels into that cell (kitty)

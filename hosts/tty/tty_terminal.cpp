@@ -32,8 +32,9 @@ constexpr char kKeyboardPop[] = "\x1b[<u";
 // The same flags set on the entry already pushed (after a stop from outside).
 constexpr char kKeyboardSet[] = "\x1b[=3;1u";
 // The terminal's title: saved on its stack before the first change, restored from it.
+// An empty title first: a terminal without the stack (GNU screen) then shows its own.
 constexpr char kTitlePush[] = "\x1b[22;0t";
-constexpr char kTitlePop[] = "\x1b[23;0t";
+constexpr char kTitlePop[] = "\x1b]2;\x1b\\\x1b[23;0t";
 constexpr char kAltScreenOn[] = "\x1b[?1049h";
 constexpr char kAltScreenOff[] = "\x1b[?1049l";
 // End of a synchronised update cut short, default colours, the terminal's own cursor
@@ -109,6 +110,9 @@ void RestoreModes() {
   if (g_mouse) RawWrite(kMouseOff);
   if (g_alt_screen) {
     RawWrite(kScreenReset);
+    // Cleared before it is left: where there is no alternate screen (GNU screen's
+    // default) the program's last frame does not stay behind.
+    RawWrite("\x1b[H\x1b[2J");
     RawWrite(kAltScreenOff);
   }
   if (g_title) RawWrite(kTitlePop);

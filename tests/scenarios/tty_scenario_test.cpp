@@ -260,6 +260,36 @@ class TmuxSession {
   bool started_ = false;
 };
 
+// A GNU screen session of a test's own: its sockets in a short directory of its own under
+// /tmp (as the tmux server's), the session and the directory gone when the test is done
+// (screen keeps a session whose terminal went away).
+class ScreenSessions {
+ public:
+  ScreenSessions() : dir_("/tmp/kv-screen-" + std::to_string(::getpid())) {
+    fs::create_directories(dir_);
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  ~ScreenSessions() {
+    Shell(Prefix() + "screen -S kv -X quit >/dev/null 2>&1");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // The command that runs `command` in a new session of screen, with its defaults.
+  std::string Run(const std::string& command) const {
+    return Prefix() + "screen -S kv -c /dev/null sh -c " + Quote(command);
+  }
+
+ private:
+  std::string Prefix() const { return "SCREENDIR=" + Quote(dir_) + " "; }
+  std::string dir_;
+};
+
+bool HaveScreen() {
+  int status = -1;
+  Shell("command -v screen >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
 // Polls until `done` holds or half a minute has passed: a loaded machine running the
 // suite under the sanitizers may take seconds to start the reader and to redraw.
 template <typename F>
@@ -378,61 +408,76 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
   for (const std::string& line : tmux.Pane()) EXPECT_EQ(RightTrimmed(line), "");
 }
 
-// An 80x24 terminal: the screen's rows 2-25 fill it, the title line is the terminal's
-// title (the menu's, then the article's), and the old title is back at the end.
-TEST_F(TerminalScenario, EightyByTwentyFourPutsTheTitleLineIntoTheTitle) {
-  const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
-  TmuxSession tmux("sh -c " + Quote("printf '\\033]2;shell title\\033\\\\'; " + ReaderCommand(before, after, rc)), 80, 24);
-  ASSERT_TRUE(tmux.started());
-  auto below_title = [](Screen s) {
-    s.text[0].clear();
-    s.attrs[0] = std::string(80 * 3 - 1, ' ');
-    for (int c = 0; c < 80; ++c) s.attrs[0].replace(static_cast<std::size_t>(c) * 3, 2, "__");
-    return s;
-  };
-  // The title line as the terminal's title: its words without the frame around them.
-  auto title_of = [](const Screen& s) {
-    std::string words, pending;
-    const std::string& line = s.text[0];
-    for (int c = 0; c < 80; ++c) {
-      const std::string ch = Columns(line, c, 1);
-      const bool frame = ch.empty() || ch == " " || (static_cast<unsigned char>(ch[0]) == 0xE2 &&
-                                                     (static_cast<unsigned char>(ch[1]) == 0x94 ||
-                                                      static_cast<unsigned char>(ch[1]) == 0x95 ||
-                                                      static_cast<unsigned char>(ch[1]) == 0x96));
-      if (frame) {
-        if (!words.empty()) pending = " ";
-        continue;
+// An 80x24 terminal, and an 80x23 one (a tmux pane with its default status line in an
+// 80x24 terminal): the screen's rows 2-25, or 2-24, fill it, the title line is the
+// terminal's title (the menu's, then the article's), and the old title is back at the
+// end; tmux passes the title on only with set-titles, which it is told after the restore.
+TEST_F(TerminalScenario, TwentyFourAndTwentyThreeRowsPutTheTitleLineIntoTheTitle) {
+  for (const int rows : {24, 23}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
+    fs::remove(after);
+    TmuxSession tmux("sh -c " + Quote("printf '\\033]2;shell title\\033\\\\'; " + ReaderCommand(before, after, rc)), 80, rows);
+    ASSERT_TRUE(tmux.started());
+    // The rows the pane shows: the title line and (in 23 rows) the status line are not.
+    auto shown_part = [rows](Screen s) {
+      for (int r : {0, 24}) {
+        if (r == 24 && rows > 23) continue;
+        s.text[static_cast<std::size_t>(r)].clear();
+        s.attrs[static_cast<std::size_t>(r)] = std::string(80 * 3 - 1, ' ');
+        for (int c = 0; c < 80; ++c) s.attrs[static_cast<std::size_t>(r)].replace(static_cast<std::size_t>(c) * 3, 2, "__");
       }
-      words += pending + ch;
-      pending.clear();
+      return s;
+    };
+    // The title line as the terminal's title: its words without the frame around them.
+    auto title_of = [](const Screen& s) {
+      std::string words, pending;
+      const std::string& line = s.text[0];
+      for (int c = 0; c < 80; ++c) {
+        const std::string ch = Columns(line, c, 1);
+        const bool frame = ch.empty() || ch == " " || (static_cast<unsigned char>(ch[0]) == 0xE2 &&
+                                                       (static_cast<unsigned char>(ch[1]) == 0x94 ||
+                                                        static_cast<unsigned char>(ch[1]) == 0x95 ||
+                                                        static_cast<unsigned char>(ch[1]) == 0x96));
+        if (frame) {
+          if (!words.empty()) pending = " ";
+          continue;
+        }
+        words += pending + ch;
+        pending.clear();
+      }
+      return words;
+    };
+    for (const std::string& keys : {std::string(), std::string("Down Enter")}) {
+      if (!keys.empty()) {
+        tmux.SendKey("Down");
+        tmux.SendKey("Enter");
+      }
+      const Screen expected = Headless(keys);
+      ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(0, -1), shown_part(expected)); }))
+          << "after '" << keys << "'\nexpected:\n" << Joined(shown_part(expected)) << "pane:\n" << Joined(tmux.Screen(0, -1));
+      EXPECT_FALSE(expected.text[24].empty());  // the status line (in the viewer) is there
+      const std::string title = title_of(expected);
+      EXPECT_FALSE(title.empty());
+      EXPECT_TRUE(WaitFor([&] { return tmux.Format("#{pane_title}") == title; }))
+          << tmux.Format("#{pane_title}") << " against " << title;
     }
-    return words;
-  };
-  for (const std::string& keys : {std::string(), std::string("Down Enter")}) {
-    if (!keys.empty()) {
-      tmux.SendKey("Down");
-      tmux.SendKey("Enter");
-    }
-    const Screen expected = Headless(keys);
-    ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(0, -1), below_title(expected)); }))
-        << "after '" << keys << "'\nexpected:\n" << Joined(below_title(expected)) << "pane:\n" << Joined(tmux.Screen(0, -1));
-    EXPECT_FALSE(expected.text[24].empty());  // the status line (in the viewer) is there
-    const std::string title = title_of(expected);
-    EXPECT_FALSE(title.empty());
-    EXPECT_TRUE(WaitFor([&] { return tmux.Format("#{pane_title}") == title; }))
-        << tmux.Format("#{pane_title}") << " against " << title;
+    tmux.SendKey("Escape");
+    const Screen menu = shown_part(Headless("Down Enter Esc"));
+    ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(0, -1), menu); }));
+    tmux.SendKey("Escape");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
+    EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
+    EXPECT_EQ(tmux.Format("#{pane_title}"), "shell title");
+    std::string pane;
+    for (const std::string& line : tmux.Pane()) pane += RightTrimmed(line) + " ";
+    EXPECT_NE(pane.find("the title line was the pane's title"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("set-titles on"), std::string::npos) << pane;
   }
-  tmux.SendKey("Escape");
-  const Screen menu = below_title(Headless("Down Enter Esc"));
-  ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(0, -1), menu); }));
-  tmux.SendKey("Escape");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
-  EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
-  EXPECT_EQ(tmux.Format("#{pane_title}"), "shell title");
 }
 
-// Smaller than 80x24: the request to enlarge, and keys do nothing until it fits.
+// Smaller than 80x23: the request to enlarge, naming tmux's ways to room, and keys do
+// nothing until it fits.
 TEST_F(TerminalScenario, TooSmallTerminalTakesNoKeys) {
   const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
   TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc)), 60, 20);
@@ -442,7 +487,12 @@ TEST_F(TerminalScenario, TooSmallTerminalTakesNoKeys) {
       if (line.find(text) != std::string::npos) return true;
     return false;
   };
-  ASSERT_TRUE(WaitFor([&] { return pane_has("Please enlarge the terminal to at least 80x24"); }));
+  ASSERT_TRUE(WaitFor([&] { return pane_has("Please enlarge the terminal to at least 80x23"); }));
+  // What tmux takes, and how to get it.
+  std::string pane;
+  for (const std::string& line : tmux.Pane()) pane += RightTrimmed(line.substr(std::min(line.find_first_not_of(' '), line.size()))) + " ";
+  EXPECT_NE(pane.find("Inside tmux: a larger window, this pane zoomed (prefix z), or no status line (tmux set -g status off)."),
+            std::string::npos) << pane;
   // Esc would leave the root menu; Down would move its bar.
   tmux.SendKey("Down");
   tmux.SendKey("Escape");
@@ -491,6 +541,31 @@ TEST_F(TerminalScenario, TerminationRestoresTheTerminal) {
   EXPECT_EQ(kvtest::ReadFile(rc), "143\n");
   EXPECT_EQ(kvtest::ReadFile(before), kvtest::ReadFile(after));
   EXPECT_EQ(tmux.Format("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "001");
+}
+
+// GNU screen with its defaults (no alternate screen, no title stack): when the reader
+// ends, the screen it drew is cleared and its title gone.
+TEST_F(TerminalScenario, GnuScreenIsLeftClean) {
+  if (!HaveScreen()) GTEST_SKIP() << "screen is not installed";
+  const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
+  ScreenSessions screen;
+  TmuxSession tmux(screen.Run(ReaderCommand(before, after, rc)), 80, 24);
+  ASSERT_TRUE(tmux.started());
+  auto pane_text = [&] {
+    std::string text;
+    for (const std::string& line : tmux.Pane()) text += line + "\n";
+    return text;
+  };
+  ASSERT_TRUE(WaitFor([&] { return pane_text().find("Wanted") != std::string::npos; })) << pane_text();
+  EXPECT_TRUE(WaitFor([&] { return tmux.Format("#{pane_title}") == "Kelvarondis VIII."; })) << tmux.Format("#{pane_title}");
+  // screen holds a lone Esc until the next key comes.
+  tmux.SendKey("Escape");
+  tmux.SendKey("Down");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; })) << pane_text();
+  EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
+  EXPECT_EQ(kvtest::ReadFile(before), kvtest::ReadFile(after));
+  EXPECT_TRUE(WaitFor([&] { return pane_text().find("Kelvarondis") == std::string::npos; })) << pane_text();
+  EXPECT_EQ(tmux.Format("#{pane_title}").find("Kelvarondis"), std::string::npos) << tmux.Format("#{pane_title}");
 }
 
 }  // namespace
@@ -584,6 +659,31 @@ TEST_F(IssueIxScenario, TitlePictureInHalfBlocksThenTheMenu) {
   ASSERT_TRUE(WaitFor([&] { return fs::exists(after) && fs::file_size(after) > 0; }));
   EXPECT_EQ(kvtest::ReadFile(rc), "0\n");
   EXPECT_EQ(kvtest::ReadFile(before), kvtest::ReadFile(after));
+}
+
+// Smaller than 80x23 the pictures too give way to the request to enlarge; they come
+// once the terminal fits.
+TEST_F(IssueIxScenario, TitlePictureInATooSmallTerminalAsksToEnlarge) {
+  const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
+  TmuxSession tmux("sh -c " + Quote(ReaderCommand(before, after, rc, "reader/kelvarondis9")), 60, 20);
+  ASSERT_TRUE(tmux.started());
+  auto blocks = [&] {
+    int n = 0;
+    for (const std::string& line : tmux.Pane())
+      for (int c = 0; c < 90; ++c) n += IsHalfBlock(Columns(line, c, 1)) ? 1 : 0;
+    return n;
+  };
+  auto asks = [&] {
+    for (const std::string& line : tmux.Pane())
+      if (line.find("Please enlarge the terminal") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitFor(asks));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(asks());
+  EXPECT_EQ(blocks(), 0);
+  tmux.Tmux("resize-window -t 0 -x 90 -y 29");
+  EXPECT_TRUE(WaitFor([&] { return blocks() > 50 && !asks(); }));
 }
 
 }  // namespace

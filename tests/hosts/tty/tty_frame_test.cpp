@@ -106,9 +106,10 @@ TEST(Placement, TextScreenCentred) {
   };
   const Case cases[] = {
       {80, 25, true, 1, 1}, {81, 26, true, 1, 1}, {100, 30, true, 11, 3}, {200, 60, true, 61, 18},
-      // One row short: the title line above the terminal, rows 2-25 on its rows 1-24.
-      {80, 24, true, 1, 0}, {100, 24, true, 11, 0},
-      {79, 25, false, 0, 0}, {80, 23, false, 0, 0}, {20, 5, false, 0, 0},
+      // One row short: the title line above the terminal, rows 2-25 on its rows 1-24;
+      // two (a tmux pane with its status line): the status line below it too.
+      {80, 24, true, 1, 0}, {100, 24, true, 11, 0}, {80, 23, true, 1, 0},
+      {79, 25, false, 0, 0}, {80, 22, false, 0, 0}, {20, 5, false, 0, 0},
   };
   for (const Case& c : cases) {
     ScreenArea area;
@@ -118,7 +119,7 @@ TEST(Placement, TextScreenCentred) {
     EXPECT_EQ(area.row, c.row) << c.cols << "x" << c.rows;
     EXPECT_EQ(area.cols, 80);
     EXPECT_EQ(area.rows, 25);
-    EXPECT_EQ(TitleLineHidden(area), c.rows == 24);
+    EXPECT_EQ(TitleLineHidden(area), c.rows < 25);
   }
 }
 
@@ -246,8 +247,8 @@ TEST(TextScreen, TooSmallTerminalAsksToEnlarge) {
     int cols, rows;
     const char* start;  // what the line starts with
   };
-  const Case cases[] = {{79, 24, "Please enlarge the terminal to at least 80x24 (it is 79x24)."},
-                        {12, 3, "Please enlar"}};
+  const Case cases[] = {{79, 24, "Please enlarge the terminal to at least 80x23 (it is 79x24)."},
+                        {80, 22, "Please enlarge the terminal to at least 80x23 (it is 80x22)."}};
   for (const Case& c : cases) {
     CellGrid grid;
     ResetGrid(grid, c.cols, c.rows);
@@ -261,6 +262,39 @@ TEST(TextScreen, TooSmallTerminalAsksToEnlarge) {
       for (int col = 0; col < c.cols; ++col) EXPECT_EQ(grid.At(col, r), Cell{});
     }
   }
+}
+
+// Inside tmux or screen the request names what takes the room and how to get it back,
+// broken between words to the width.
+TEST(Placement, TooSmallInsideAMultiplexerSaysWhy) {
+  struct Case {
+    Multiplexer multiplexer;
+    int cols, rows;
+    const char* has;
+  };
+  const Case cases[] = {{Multiplexer::None, 20, 9, "Please enlarge the terminal to at least 80x23 (it is 20x9)."},
+                        {Multiplexer::Tmux, 80, 22, "tmux set -g status off"},
+                        {Multiplexer::Tmux, 40, 22, "prefix z"},
+                        {Multiplexer::Screen, 60, 20, "C-a Q"}};
+  for (const Case& c : cases) {
+    CellGrid grid;
+    ResetGrid(grid, c.cols, c.rows);
+    DrawTooSmall(grid, c.multiplexer);
+    std::string text;
+    for (int r = 0; r < c.rows; ++r) {
+      std::string line;
+      for (int col = 0; col < c.cols; ++col) cwi2::AppendUtf8(line, grid.At(col, r).glyph);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      const std::size_t lead = line.find_first_not_of(' ');
+      if (lead != std::string::npos) text += line.substr(lead) + " ";
+    }
+    EXPECT_NE(text.find("Please enlarge the terminal to at least 80x23"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.has), std::string::npos) << text;
+  }
+  EXPECT_EQ(MultiplexerFrom("/tmp/tmux-0/default,1,0", nullptr), Multiplexer::Tmux);
+  EXPECT_EQ(MultiplexerFrom(nullptr, "123.pts-1.host"), Multiplexer::Screen);
+  EXPECT_EQ(MultiplexerFrom("/tmp/tmux-0/default,1,0", "123.pts-1.host"), Multiplexer::Both);
+  EXPECT_EQ(MultiplexerFrom("", ""), Multiplexer::None);
 }
 
 TEST(TextScreen, SomethingToShow) {
