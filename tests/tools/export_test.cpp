@@ -275,9 +275,11 @@ struct HostileSite {
   std::string dir, out;
   kvtest::ProgramResult result;
 };
-HostileSite ExportChanged(const std::string& scratch, const std::function<void(issues::IssueContents&)>& change) {
+HostileSite ExportChanged(const std::string& scratch, const std::function<void(issues::IssueContents&)>& change,
+                          const std::vector<std::string>& remove = {}) {
   HostileSite h;
   h.dir = tooltest::CopySampleIssue("issue-ix", scratch);
+  for (const std::string& name : remove) fs::remove(h.dir + "/" + name);
   issues::IssueContents contents = issues::CatalogContents(issues::IssueId::Ix);
   change(contents);
   const std::vector<std::uint8_t> bytes = issues::WriteContents(contents);
@@ -360,6 +362,18 @@ TEST(ToolExport, HostileTitlesAndNamesStayText) {
     EXPECT_TRUE(Contains(SitePages(h.out).at("articles/___body_.html"), "DAT\\&amp;&#39;@BODY@.DAT: "))
         << testing::PrintToString(SitePages(h.out).size());
   }
+}
+
+// An issue without an intro: its files are not looked for, and the index has no intro.
+TEST(ToolExport, AnIssueWithoutAnIntroHasNoIntroSection) {
+  const HostileSite h = ExportChanged("export-no-intro", [](issues::IssueContents& c) { c.has_intro = false; },
+                                      {"ZELMORI.PCX", "ZELMORI.MOD"});
+  ASSERT_EQ(h.result.exit_code, 0) << h.result.out << h.result.err;
+  const std::string index = kvtest::ReadFile(h.out + "/index.html");
+  EXPECT_FALSE(Contains(index, "Intr\xC3\xB3</h2>"));
+  EXPECT_FALSE(Contains(index, "zelmori"));
+  EXPECT_TRUE(Contains(index, "</nav>"));
+  EXPECT_FALSE(fs::exists(h.out + "/zelmori.ogg"));
 }
 
 // 49 menus, each with two submenu entries to the next: 2^48 ways to the last menu. Each
