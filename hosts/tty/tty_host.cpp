@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -258,9 +259,12 @@ class TtyHost final : public pc::Host {
       case InputKind::Key:
         pc::input::KeyDown(e.scan, e.ascii);
         NoteKeyPress(releases_, e, term::KeyboardFlagsPushed(), now);
+        if (term::KeyboardFlagsPushed() && e.from_sequence && e.scan != 0) held_.insert(e.scan);
         return true;
       case InputKind::KeyUp:
         if (e.scan == 0) return false;
+        held_.erase(e.scan);
+        if (!TakeReportedRelease(releases_, e.scan, now)) return false;
         pc::input::KeyUp(e.scan);
         return true;
       case InputKind::Mouse: {
@@ -397,15 +401,20 @@ class TtyHost final : public pc::Host {
   }
 
   // Reads until the terminal has answered every query sent (a device attributes query
-  // is sent last, so its answer comes after all others), or until the time is up.
+  // is sent last, so its answer comes after all others) and has reported the release of
+  // every key it reported pressed (kitty reports a release by the flags the key was
+  // pressed under, so the shell would get the release of the key that ended the
+  // program), or until the time is up.
   void DrainReplies() {
     if (!term::WriteAll(kQueryDeviceAttributes)) return;
     ++replies_outstanding_;
     ReadReplies(kDrainTimeoutMs, [this](const InputEvent& e) {
       if (e.kind == InputKind::DeviceAttributes && replies_outstanding_ > 0) --replies_outstanding_;
-      return replies_outstanding_ == 0;
+      if (e.kind == InputKind::KeyUp) held_.erase(e.scan);
+      return replies_outstanding_ == 0 && held_.empty();
     });
     replies_outstanding_ = 0;
+    held_.clear();
     queue_ = InputQueue{};
   }
 
@@ -638,6 +647,7 @@ class TtyHost final : public pc::Host {
 
   InputQueue queue_;
   ReleaseSchedule releases_;
+  std::set<std::uint8_t> held_;  // keys the terminal reported pressed and not yet released
   MouseTracker mouse_;
   MouseReportQueue mouse_queue_;
   ScreenArea mouse_area_;

@@ -613,12 +613,28 @@ std::int64_t InputDeadline(const InputQueue& queue) {
 
 void NoteKeyPress(ReleaseSchedule& schedule, const InputEvent& key, bool protocol_on, std::int64_t now_ns) {
   if (key.kind != InputKind::Key || key.scan == 0) return;
-  if (protocol_on && key.from_sequence) return;
+  auto same_key = [&](const PendingRelease& r) { return r.scan == key.scan; };
   auto& pending = schedule.pending;
-  pending.erase(std::remove_if(pending.begin(), pending.end(),
-                               [&](const PendingRelease& r) { return r.scan == key.scan; }),
-                pending.end());
+  // A press after a held-back release of the same key: the key is down again.
+  pending.erase(std::remove_if(pending.begin(), pending.end(), same_key), pending.end());
+  if (protocol_on && key.from_sequence) {
+    auto& pressed = schedule.pressed;
+    pressed.erase(std::remove_if(pressed.begin(), pressed.end(), same_key), pressed.end());
+    pressed.push_back({key.scan, now_ns});
+    return;
+  }
   pending.push_back({key.scan, now_ns + kSynthesisedReleaseNs});
+}
+
+bool TakeReportedRelease(ReleaseSchedule& schedule, std::uint8_t scan, std::int64_t now_ns) {
+  auto& pressed = schedule.pressed;
+  const auto it = std::find_if(pressed.begin(), pressed.end(), [&](const PendingRelease& r) { return r.scan == scan; });
+  if (it == pressed.end()) return true;
+  const std::int64_t due = it->due_ns + kMinimumPressNs;
+  pressed.erase(it);
+  if (due <= now_ns) return true;
+  schedule.pending.push_back({scan, due});
+  return false;
 }
 
 void TakeDueReleases(ReleaseSchedule& schedule, std::int64_t now_ns, std::vector<std::uint8_t>& out) {

@@ -77,18 +77,27 @@ std::int64_t InputDeadline(const InputQueue& queue);
 // release is made up this long after the press.
 inline constexpr std::int64_t kSynthesisedReleaseNs = 100'000'000;
 
+// A release the terminal reports hard on its press (both in one read, as a scripted key
+// does) is held back until the press has been there this long, so that a program that
+// reads port 60h once a frame (the intro's Esc) sees the make code.
+inline constexpr std::int64_t kMinimumPressNs = 50'000'000;
+
 struct PendingRelease {
   std::uint8_t scan = 0;
   std::int64_t due_ns = 0;
 };
 struct ReleaseSchedule {
   std::vector<PendingRelease> pending;
+  std::vector<PendingRelease> pressed;  // keys whose release the terminal reports: when pressed
 };
 
 // A key press delivered at `now_ns`: schedules its made-up release when the terminal
 // will not report one. A repeated press moves the release of the same key later.
 void NoteKeyPress(ReleaseSchedule& schedule, const InputEvent& key, bool protocol_on,
                   std::int64_t now_ns);
+// A release the terminal reported at `now_ns`: true when it is delivered now, false when
+// it is held back until kMinimumPressNs after its press (TakeDueReleases then gives it).
+bool TakeReportedRelease(ReleaseSchedule& schedule, std::uint8_t scan, std::int64_t now_ns);
 // Moves the scan codes whose release is due at `now_ns` to `out`, in press order.
 void TakeDueReleases(ReleaseSchedule& schedule, std::int64_t now_ns, std::vector<std::uint8_t>& out);
 // The next due time, or -1.

@@ -29,6 +29,7 @@
 #include "hosts/tty/tty_screen.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/pty_program.h"
+#include "tests/support/png_rgb.h"
 
 namespace {
 
@@ -221,22 +222,8 @@ Replay ReplayOutput(const std::string& out) {
   return r;
 }
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-Png ReadPng(const std::string& path) {
-  Png p;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) p.width = 0;
-  return p;
-}
+using Png = kvtest::RgbPicture;
+using kvtest::ReadPngRgb;
 
 // How many pixels of `canvas` in the rectangle differ (by more than `tolerance` in a
 // component) from `png` scaled to the rectangle by nearest neighbour; only its first
@@ -277,7 +264,7 @@ class TerminalGraphics : public ::testing::Test {
     const kvtest::ProgramResult r = kvtest::RunProgram(
         "reader/kelvarondis9", {"--host=headless", "--issue=" + issue_, "--keys=wait:300", "--dump=" + png, "s"});
     ASSERT_EQ(r.exit_code, 124) << r.err;
-    title_ = ReadPng(png);
+    title_ = ReadPngRgb(png);
     ASSERT_EQ(title_.width, 320);
   }
 
@@ -356,7 +343,7 @@ TEST_F(TerminalGraphics, IntroSendsItsScrollerAsABand) {
   const kvtest::ProgramResult h = kvtest::RunProgram(
       "intro/kelvarondis-intro", {"--host=headless", "--issue=" + issue_, "--keys=wait:200", "--dump=" + png});
   ASSERT_EQ(h.exit_code, 124) << h.err;
-  const Png intro = ReadPng(png);
+  const Png intro = ReadPngRgb(png);
   ASSERT_EQ(intro.width, 320);
   struct Case {
     const char* option;

@@ -77,16 +77,19 @@ TEST_F(KeyboardProtocol, UsedWhereTheTerminalAnswersAndPoppedAtTheEnd) {
     ASSERT_NE(t.WaitFor("olvasnival", alternate), std::string::npos);
 
     const std::size_t before_exit = t.output().size();
-    if (way.signal) {
-      ::kill(t.pid(), SIGTERM);
-    } else {
-      t.Send("\x1b[27u");
-      t.Send("\x1b[27;1:3u");
-    }
+    if (way.signal) ::kill(t.pid(), SIGTERM);
+    else t.Send("\x1b[27u");
     // The restore asks for the device attributes once more, to drain late replies.
     const std::size_t drain = t.WaitFor(kQueryAttributes, before_exit);
     ASSERT_NE(drain, std::string::npos);
     t.Send(kAnswerAttributes);
+    if (!way.signal) {
+      // The release of the Esc that ended the program is waited for (kitty reports it
+      // under the flags it was pressed with), so it never reaches the shell.
+      t.ReadFor(100);
+      EXPECT_EQ(t.output().find("\x1b[?1049l", drain), std::string::npos) << "restored before the key's release";
+      t.Send("\x1b[27;1:3u");
+    }
     EXPECT_EQ(t.Exit(), way.exit_code);
     const std::string tail = t.output().substr(drain);
     const std::size_t pop = tail.find("\x1b[<u");

@@ -19,6 +19,7 @@
 #include "hosts/render/render.h"
 #include "hosts/tty/tty_screen.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/shell.h"
 #include "tests/support/tmux_server.h"
 
 namespace {
@@ -36,24 +37,8 @@ std::string BuildDir() {
   return env && *env ? env : KV_BUILD_DIR;
 }
 
-// Runs a shell command, returns its standard output; `status` gets the exit status.
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = ::pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using kvtest::Quote;
+using kvtest::Shell;
 
 bool HaveTmux() {
   int status = -1;

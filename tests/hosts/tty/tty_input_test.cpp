@@ -346,6 +346,33 @@ TEST(ReleaseSchedule, MadeUpReleasesAndTheTerminalsOwn) {
   }
 }
 
+// A release the terminal reports at once after its press (a scripted key) waits until the
+// press has been there 50 ms; a later one goes at once; a press again in between keeps
+// the key down.
+TEST(ReleaseSchedule, ReportedReleasesHardOnThePressWait) {
+  const std::int64_t t = 1'000'000'000;
+  ReleaseSchedule r;
+  std::vector<std::uint8_t> due;
+  NoteKeyPress(r, S(0x01, 0x1B), true, t);
+  EXPECT_FALSE(TakeReportedRelease(r, 0x01, t + 1'000'000));
+  TakeDueReleases(r, t + kMinimumPressNs - 1, due);
+  EXPECT_TRUE(due.empty());
+  TakeDueReleases(r, t + kMinimumPressNs, due);
+  EXPECT_EQ(due, std::vector<std::uint8_t>{0x01});
+
+  NoteKeyPress(r, S(0x48), true, t);
+  EXPECT_TRUE(TakeReportedRelease(r, 0x48, t + kMinimumPressNs));
+  // A release of a key never seen pressed (pressed before the program started) goes too.
+  EXPECT_TRUE(TakeReportedRelease(r, 0x50, t));
+
+  NoteKeyPress(r, S(0x01, 0x1B), true, t);
+  EXPECT_FALSE(TakeReportedRelease(r, 0x01, t + 1'000'000));
+  NoteKeyPress(r, S(0x01, 0x1B), true, t + 2'000'000);
+  due.clear();
+  TakeDueReleases(r, t + 10 * kMinimumPressNs, due);
+  EXPECT_TRUE(due.empty());
+}
+
 TEST(ReleaseSchedule, RepeatsMoveTheReleaseAndKeysReleaseInOrder) {
   ReleaseSchedule r;
   std::vector<std::uint8_t> due;
