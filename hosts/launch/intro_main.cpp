@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kNoIntro = 2;
-
 std::optional<std::array<std::string, 4>> g_scroller;
 
 // An issue made with kelvarondis-tool build may give the scroller its own texts in its
