@@ -37,7 +37,7 @@ function size(url) {
       const bytes = last.loaded.reduce((n, u) => n + size(u), 0);
       const parts = last.loaded.length;
       console.log(`"${query}": ${last.hits} hits in ` +
-        `${last.issues} issues; ${last.ms.toFixed(1)} ms to results (${Date.now() - wall} ms as puppeteer sees it); ` +
+        `${last.issues} issues; ${last.ms.toFixed(1)} ms to results (${last.found.toFixed(1)} ms to know them; ${Date.now() - wall} ms as puppeteer sees it); ` +
         `${(bytes / 1024).toFixed(1)} KB in ${parts} files loaded`);
       if (process.env.KV_BENCH_DETAIL) for (const u of last.loaded) console.log(`  ${size(u)} ${u}`);
       await context.close();

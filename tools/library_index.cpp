@@ -430,7 +430,7 @@ std::string LibrarySearchScript() {
 (function () {
   'use strict';
   var SLOT = 128, DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
-  var GROUPS = 20;  // issues shown at a time
+  var GROUPS = 10;  // issues shown at a time
   var LETTERS = 32;  // a longer word is known by its first 32 letters
   var waiting = {}, cache = {};
   function deliver(key, value) {
@@ -461,65 +461,81 @@ std::string LibrarySearchScript() {
     return s.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().split(/[^a-z0-9]+/).filter(Boolean)
       .map(function (w) { return w.slice(0, LETTERS); });
   }
-  function decode(text, into) {
-    var i, n;
+  // A set of documents is a bitmap, a bit a document number, the lowest bit of byte 0 first.
+  var VALUE = new Int8Array(128).fill(-1);
+  for (var v = 0; v < 64; ++v) VALUE[DIGITS.charCodeAt(v)] = v;
+  function grow(bits, bytes) {
+    if (bits && bits.length >= bytes) return bits;
+    var more = new Uint8Array(Math.max(bytes, bits ? bits.length * 2 : 0));
+    if (bits) more.set(bits);
+    return more;
+  }
+  // A document list of a part added to `bits` (null for none yet); the bitmap it makes.
+  function decode(text, bits) {
+    var i, k, n = text.length;
     if (text.charAt(0) === '!') {
-      for (i = 1, n = 0; i < text.length; i += 4, n += 3) {
-        var v = 0, k;
-        for (k = 0; k < 4; ++k) v = v << 6 | (i + k < text.length ? DIGITS.indexOf(text.charAt(i + k)) : 0);
-        for (k = 0; k < 24; ++k) if (v & (1 << (23 - k))) {
-          var byte = n + (k >> 3), bit = 7 - (k & 7);
-          into.add(byte * 8 + bit);
-        }
+      bits = grow(bits, Math.floor((n - 1) * 3 / 4) + 3);
+      for (i = 1, k = 0; i < n; i += 4, k += 3) {
+        var g = VALUE[text.charCodeAt(i)] << 18 | VALUE[text.charCodeAt(i + 1)] << 12 |
+          (i + 2 < n ? VALUE[text.charCodeAt(i + 2)] << 6 : 0) | (i + 3 < n ? VALUE[text.charCodeAt(i + 3)] : 0);
+        bits[k] |= g >> 16 & 255;
+        bits[k + 1] |= g >> 8 & 255;
+        bits[k + 2] |= g & 255;
       }
-      return into;
+      return bits;
     }
-    var d = -1, gap = 0, shift = 0;
-    for (i = 0; i < text.length; ++i) {
-      var digit = DIGITS.indexOf(text.charAt(i));
-      gap += (digit & 31) * Math.pow(2, shift);
-      if (digit & 32) { shift += 5; continue; }
+    var ids = [], d = -1, gap = 0, scale = 1;
+    for (i = 0; i < n; ++i) {
+      var digit = VALUE[text.charCodeAt(i)];
+      gap += (digit & 31) * scale;
+      if (digit & 32) { scale *= 32; continue; }
       d += gap + 1;
-      into.add(d);
-      gap = 0; shift = 0;
+      ids.push(d);
+      gap = 0; scale = 1;
     }
-    return into;
+    if (ids.length) bits = grow(bits, (d >> 3) + 1);
+    for (i = 0; i < ids.length; ++i) bits[ids[i] >> 3] |= 1 << (ids[i] & 7);
+    return bits;
   }
   function fromPart(words, w) {
-    var found = new Set();
-    Object.keys(words).forEach(function (t) { if (t.lastIndexOf(w, 0) === 0) decode(words[t], found); });
-    return found;
+    var bits = null;
+    Object.keys(words).forEach(function (t) { if (t.lastIndexOf(w, 0) === 0) bits = decode(words[t], bits); });
+    return bits;
   }
   // The documents of every word that begins with w: the first letter's part, which holds
   // them or names the split parts below it, then the one part that holds them.
   async function documentsOf(w) {
     var first = await load('n/' + w.charAt(0));
-    if (first === null) return new Set();
+    if (first === null) return null;
     if (first.words) return fromPart(first.words, w);
     var split = new Set(first.split);
     split.add(w.charAt(0));
     for (var k = 1; k <= w.length; ++k) {
       if (split.has(w.slice(0, k))) continue;
       var part = await load('n/' + w.slice(0, k));
-      return part && part.words ? fromPart(part.words, w) : new Set();
+      return part && part.words ? fromPart(part.words, w) : null;
     }
     var all = await load('u/' + w);
-    return all === null ? new Set() : decode(all, new Set());
+    return all === null ? null : decode(all, null);
   }
+  // The documents that hold every word of the query (each word the beginning of one), in order.
   async function search(query) {
     var list = words(query);
     if (list.length === 0) return null;
-    var sets = await Promise.all(list.map(documentsOf));
-    sets.sort(function (a, b) { return a.size - b.size; });
-    var hits = Array.from(sets[0]).filter(function (d) {
-      return sets.every(function (s) { return s.has(d); });
-    });
-    return hits.sort(function (a, b) { return a - b; });
+    var sets = await Promise.all(list.map(documentsOf)), hits = [];
+    if (sets.some(function (s) { return s === null; })) return hits;
+    var n = Math.min.apply(null, sets.map(function (s) { return s.length; }));
+    for (var i = 0; i < n; ++i) {
+      var byte = 255;
+      for (var j = 0; j < sets.length; ++j) byte &= sets[j][i];
+      for (var b = 0; byte; ++b, byte >>= 1) if (byte & 1) hits.push(i * 8 + b);
+    }
+    return hits;
   }
   var generation = 0;
   async function show(box, results, status, more) {
     var mine = ++generation, started = performance.now();
-    var hits = await search(box.value);
+    var hits = await search(box.value), found = performance.now() - started;
     if (mine !== generation) return;
     results.textContent = '';
     more.hidden = true;
@@ -562,7 +578,8 @@ std::string LibrarySearchScript() {
     }
     await next();
     more.onclick = next;
-    LIB.last = { query: box.value, hits: hits.length, issues: groups.length, ms: performance.now() - started };
+    LIB.last = { query: box.value, hits: hits.length, issues: groups.length, ms: performance.now() - started,
+                 found: found };
   }
   document.addEventListener('DOMContentLoaded', function () {
     var box = document.getElementById('q'), results = document.getElementById('results');
