@@ -314,10 +314,11 @@ void LibraryIndex::Add(std::uint32_t slot, const std::string& title, const std::
   doc_tables_.emplace_back(slot, DocTable(slot, title, href, words));
 }
 
-void LibraryIndex::Write(const EmitPart& emit) const {
+void LibraryIndex::Write(const EmitPart& emit) {
   for (const auto& [slot, table] : doc_tables_) emit("search/d/" + std::to_string(slot) + ".js", table);
   Postings sorted;
-  for (const auto& [word, list] : postings_) sorted.emplace(word, list);
+  for (auto& [word, list] : postings_) sorted.emplace(word, std::move(list));
+  postings_.clear();
   for (auto it = sorted.begin(); it != sorted.end();) {
     const std::string first = it->first.substr(0, 1);
     auto stop = it;

@@ -67,8 +67,9 @@ class LibraryIndex {
  public:
   // The issue's title, its page, and its words.
   void Add(std::uint32_t slot, const std::string& title, const std::string& href, const IssueWords& words);
-  // Every part of the index, each given once to `emit` with its path below the site's root.
-  void Write(const EmitPart& emit) const;
+  // Every part of the index, each given once to `emit` with its path below the site's root;
+  // the words are handed over to it, so the index is empty afterwards.
+  void Write(const EmitPart& emit);
 
  private:
   std::unordered_map<std::string, std::vector<std::uint32_t>> postings_;
