@@ -41,8 +41,16 @@ bash "$here/bench/archive_lighthouse.sh" "$build"
 echo
 # The web reader, where emscripten is installed: the site and puppeteer-core as the web
 # tests have them.
-if command -v emcc >/dev/null; then
+if [[ ${KV_SKIP_WEB:-0} != 1 ]]; then
   echo "== the web reader in headless Chromium"
   bash "$here/scripts/test-web.sh" --setup >/dev/null
   NODE_PATH=$here/build-web/npm/node_modules node "$here/bench/web_bench.js" "$here/build-web/site" "$seconds"
+  echo
+  echo "== lighthouse on the web reader's page, mobile and desktop"
+  lh=$here/build-web/bench-npm
+  if ! cmp -s "$here/bench/web/package-lock.json" "$lh/package-lock.json" || [[ ! -d $lh/node_modules ]]; then
+    mkdir -p "$lh" && cp "$here/bench/web/package.json" "$here/bench/web/package-lock.json" "$lh/"
+    (cd "$lh" && timeout 300 npm ci --no-audit --no-fund --ignore-scripts </dev/null >/dev/null)
+  fi
+  NODE_PATH=$lh/node_modules timeout 600 node "$here/bench/web_lighthouse.js" "$here/build-web/site" ix/ viii/
 fi

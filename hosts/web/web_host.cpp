@@ -16,6 +16,7 @@
 #include "hosts/render/render.h"
 #include "hosts/sdl/keyboard_input.h"
 #include "hosts/sdl/letterbox.h"
+#include "platform/cwi2.h"
 #include "platform/machine.h"
 
 // ---- the page's side (hosts/web/page/kelvarondis.js) -----------------------------------
@@ -31,8 +32,8 @@ EM_JS(void, kv_present, (const void* rgba, int w, int h), { KV.present(rgba, w, 
 EM_JS(void, kv_place, (int x, int y, int w, int h), { KV.place(x, y, w, h); });
 EM_JS(int, kv_stage_width, (), { return KV.stageSize()[0]; });
 EM_JS(int, kv_stage_height, (), { return KV.stageSize()[1]; });
-EM_JS(void, kv_ready, (const void* text, const void* mode, const void* dac, int mouse), {
-  KV.ready(text, mode, dac, !!mouse);
+EM_JS(void, kv_ready, (const void* text, const void* mode, const void* dac, int mouse, const void* glyphs), {
+  KV.ready(text, mode, dac, !!mouse, glyphs);
 });
 EM_JS(void, kv_settle, (), { KV.settle(); });
 EM_JS(void, kv_ended, (int code), { KV.ended(code); });
@@ -169,7 +170,8 @@ class WebHost final : public pc::Host {
     started_ = true;
     const pc::MachineState& m = pc::Machine();
     const void* text = pc::DisplayedTextSegment() == pc::kSegMonoText ? m.mem.b000.data() : m.mem.b800.data();
-    kv_ready(text, &m.video.mode, m.dac.rgb.data(), mouse_driver_ ? 1 : 0);
+    // The code page's glyphs, for the page's text copy of the screen.
+    kv_ready(text, &m.video.mode, m.dac.rgb.data(), mouse_driver_ ? 1 : 0, cwi2::kGlyphs.data());
   }
 
   // Delivers the page's events and the script's due ones; true when the machine saw input.

@@ -6,6 +6,9 @@
 //   const h = require('./harness');
 //   h.test('the page reads', async (t) => { const page = await t.open('ix/'); ... });
 //   h.test('only here', { browsers: ['chromium'], why: 'CDP only' }, async (t) => { ... });
+//   (options also: timeout in ms, 120000 by default; freshBrowserAfter: true to close the
+//   browser after the case, for one that leaves it changed; firefoxPrefs: {pref: value}, a
+//   Firefox of the case's own with these preferences)
 // `t` is one case in one browser: t.browser ('chromium' | 'firefox'), t.open(where) (a
 // fresh browser context at the site's address), t.page(url), t.axe(page), t.scratch().
 // Every page gets a dialog handler: a case in which any alert/confirm/prompt fires fails.
@@ -39,10 +42,9 @@ const executables = {
 const installed = (name) => executables[name].find((p) => fs.existsSync(p));
 
 // ---- the browsers ---------------------------------------------------------------------
-// Firefox saves every download in one folder, as a user's would, its downloads panel
-// included (a per-context download behaviour over BiDi would bypass the panel).
+// Firefox saves every download in one folder, below the scratch folder.
 const firefoxDownloads = () => path.join(env.scratch, 'firefox-downloads');
-async function launch(name) {
+async function launch(name, firefoxPrefs) {
   const puppeteer = require('puppeteer-core');
   const executablePath = installed(name);
   if (name === 'chromium') {
@@ -52,8 +54,11 @@ async function launch(name) {
   return puppeteer.launch({ browser: 'firefox', protocol: 'webDriverBiDi', executablePath, headless: true,
     protocolTimeout: 60000,
     // No first-run pages, no updates, no telemetry: nothing that reaches for the network.
+    // The downloads panel, which takes the focus from the page, opens only for a case that
+    // asks for Firefox's defaults (firefoxPrefs).
     extraPrefsFirefox: { 'browser.download.dir': firefoxDownloads(), 'browser.download.folderList': 2,
-                         'browser.download.useDownloadDir': true, 'app.update.enabled': false, 'browser.shell.checkDefaultBrowser': false,
+                         'browser.download.useDownloadDir': true, 'browser.download.alwaysOpenPanel': false,
+                         ...(firefoxPrefs || {}), 'app.update.enabled': false, 'browser.shell.checkDefaultBrowser': false,
                          'datareporting.policy.dataSubmissionEnabled': false, 'toolkit.telemetry.enabled': false } });
 }
 
@@ -126,8 +131,11 @@ class Case {
   // viewport {width, height}, downloads (a folder downloads go to), raw (no waiting for the
   // reader), wait (the page's load event to wait for: 'load', the default, or false).
   async page(address, options = {}) {
+    // Downloads land in the scratch folder: the case's, else the browser's own (Chromium's
+    // per context; Firefox's set at launch, through its downloads panel as for a user).
     const contextOptions = {};
-    if (options.downloads) contextOptions.downloadBehavior = { policy: 'allow', downloadPath: options.downloads };
+    const downloads = options.downloads || (this.browser === 'chromium' ? path.join(env.scratch, 'chromium-downloads') : null);
+    if (downloads) contextOptions.downloadBehavior = { policy: 'allow', downloadPath: downloads };
     const context = await this.b.createBrowserContext(contextOptions);
     this.contexts.push(context);
     const page = await context.newPage();
@@ -203,7 +211,9 @@ async function runAll(files) {
           if (!s.done) s.done = withTimeout(Promise.resolve().then(s.run), 300000, c.file + ' setup');
           await s.done;
         }
-        if (!browser || !browser.connected) browser = await withTimeout(launch(browserName), 60000, 'launching ' + browserName);
+        const own = browserName === 'firefox' && c.options.firefoxPrefs;
+        if (own && browser) { await withTimeout(browser.close(), 30000, 'closing').catch(() => {}); browser = null; }
+        if (!browser || !browser.connected) browser = await withTimeout(launch(browserName, own), 60000, 'launching ' + browserName);
         t.b = browser;
         await withTimeout(Promise.resolve().then(() => c.run(t)), c.options.timeout || 120000, c.name);
         assert.deepStrictEqual(t.dialogs, [], 'no dialog opens');
@@ -218,6 +228,12 @@ async function runAll(files) {
       console.log(results.get(c.file + ': ' + c.name)[browserName].padEnd(12) + ' ' + browserName.padEnd(9) +
                   c.file + ': ' + c.name);
       await withTimeout(t.close(), 30000, 'closing').catch(() => { browser = null; });
+      // A case that leaves the browser changed (Firefox's downloads panel open, holding the
+      // focus) has the next case start a browser of its own.
+      if (browser && (c.options.freshBrowserAfter || (browserName === 'firefox' && c.options.firefoxPrefs))) {
+        await withTimeout(browser.close(), 30000, 'closing ' + browserName).catch(() => {});
+        browser = null;
+      }
     }
     if (browser) await withTimeout(browser.close(), 30000, 'closing ' + browserName).catch(() => {});
   }

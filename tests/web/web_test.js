@@ -52,6 +52,15 @@ function sameScreen(web, nativeBytes, what) {
     assert.fail(what + ': the page shows\n' + rows(web) + '\nthe headless host shows\n' + rows(want));
 }
 const sleep = h.sleep;
+// The name of the first file ending in EXT to land in DIR within five seconds, or null.
+async function downloaded(dir, ext) {
+  for (let i = 0; i < 100; i++) {
+    const found = fs.readdirSync(dir).find((f) => f.endsWith(ext));
+    if (found) return found;
+    await sleep(50);
+  }
+  return null;
+}
 
 // ---- the cases ------------------------------------------------------------------------
 // Scripts through type() give the same text screens as the headless host.
@@ -213,6 +222,101 @@ h.test('hostileNamesRunNoScript', async (t) => {
   }
 });
 
+// What the live region says once the screen has stood still after KEYS.
+async function sayAfter(page, keys) {
+  const before = await page.evaluate(() => window.kelvarondis.said());
+  await page.evaluate((k) => window.kelvarondis.type(k), keys);
+  let said = before;
+  for (let i = 0; i < 40; i++) {
+    await sleep(250);
+    const now = await page.evaluate(() => window.kelvarondis.said());
+    if (now === said && now !== before) break;
+    said = now;
+  }
+  return said;
+}
+// A line as rows() shows the native screen (what is not ASCII as '.'), without spaces.
+const ascii = (l) => l.replace(/[^\x20-\x7e]/g, '.').replace(/ /g, '');
+
+h.test('theScreenIsToldAsText', async (t) => {
+  // The canvas is a labelled picture in a labelled application; the live region tells the
+  // new menu with the entry under the bar, then only the entry the bar moves to, the
+  // article's new page after PgDn (lines the native screen shows then, not the first
+  // page's), and a picture by its entry's title.
+  const page = await t.open('ix/');
+  const roles = await page.evaluate(() => ['kv-stage', 'kv-canvas'].map((id) => {
+    const e = document.getElementById(id);
+    return e.getAttribute('role') + ': ' + e.getAttribute('aria-label');
+  }));
+  assert.deepStrictEqual(roles, ['application: Kelvarondis IX', 'img: Kelvarondis IX képernyője']);
+  const menu = await sayAfter(page, 's wait:30 Space wait:30');
+  assert.ok(menu.includes('Wanted\n') && menu.endsWith('\nKiválasztva: Start'), menu);
+  assert.strictEqual(await sayAfter(page, 'Down'), 'Wanted');
+  const bar = headlessDump('kelvarondis9', copyIssue('issue-ix'), 's wait:30 Space wait:30 Down');
+  assert.ok(rows(bar).split('\n').some((r, i) => r.includes('Wanted') && bar[(i * 80 + 40) * 2 + 1] >> 4 === 5),
+    'the native screen has its bar on Wanted');
+  assert.strictEqual(await sayAfter(page, 'Down'), 'Egy "kis" olvasnivaló');
+  const article = await t.open('ix/');
+  const first = await sayAfter(article, 's wait:30 Space wait:30 Enter');
+  assert.ok(first.includes('Kedves Olvasó'), first);
+  const next = await sayAfter(article, 'PgDn wait:5');
+  const native = rows(headlessDump('kelvarondis9', copyIssue('issue-ix'), 's wait:30 Space wait:30 Enter PgDn wait:5'))
+    .split('\n').map((r) => r.replace(/ /g, ''));
+  const lines = next.split('\n').filter((l) => ascii(l).length > 8);
+  assert.ok(lines.length > 10, next);
+  for (const l of lines) assert.ok(native.some((r) => r.includes(ascii(l))), 'on the native screen after PgDn: ' + l);
+  assert.ok(!next.includes('Kedves Olvasó'), 'the first page is not told again');
+  const picture = await t.open('ix/');
+  await sayAfter(picture, 's wait:30 Space wait:30 Down Down Down Enter');
+  assert.strictEqual(await sayAfter(picture, 'Enter wait:30'), 'Kép: Pacsmag : Tűzsárkány');
+  assert.strictEqual(await picture.$eval('#kv-canvas', (e) => e.getAttribute('aria-label')), 'Kép: Pacsmag : Tűzsárkány');
+});
+
+h.test('theReaderPageHasNoAxeViolations', async (t) => {
+  const page = await t.open('ix/');
+  await page.evaluate(() => window.kelvarondis.type('s wait:30 Space wait:30'));
+  assert.deepStrictEqual(await t.axe(page), []);
+});
+
+h.test('thePageButtonsAreReachedByKeyboard', async (t) => {
+  // F6 leaves the picture for the page's buttons; there Tab and Enter are the page's, and
+  // the program sees none of them. Enter on the screenshot button downloads the PNG.
+  const downloads = t.scratch('downloads');
+  const page = await t.open('viii/', { downloads });
+  await page.evaluate(() => window.kelvarondis.type('s'));
+  const before = await textScreen(page);
+  await page.focus('#kv-stage');
+  await page.keyboard.press('F6');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'kv-screenshot');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'kv-fullscreen');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  await page.keyboard.press('Enter');
+  const png = await downloaded(downloads, '.png');
+  assert.ok(png, 'Enter on the button made a screenshot');
+  await page.evaluate(() => window.kelvarondis.type(''));
+  assert.deepStrictEqual(await textScreen(page), before, 'the program saw no key');
+});
+
+h.test('fullscreenAfterADownload', { firefoxPrefs: { 'browser.download.alwaysOpenPanel': true } }, async (t) => {
+  // F12, then F11, with the browser's own download handling (Firefox's downloads panel
+  // takes the focus): the page goes full screen, or, where the browser refuses, says what
+  // to do on its status line.
+  const page = await t.open('viii/');
+  await page.evaluate(() => window.kelvarondis.type('s'));
+  await page.keyboard.press('F12');
+  await sleep(1000);
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => document.fullscreenElement || /F11/.test(document.getElementById('kv-status').textContent),
+    { timeout: 5000 });
+  const state = await page.evaluate(() => [document.hasFocus(), !!document.fullscreenElement, document.getElementById('kv-status').textContent]);
+  console.log('    ' + t.browser + ' after F12, F11: focus ' + state[0] + ', full screen ' + state[1] + (state[1] ? '' : ', "' + state[2] + '"'));
+  if (t.browser === 'chromium') assert.deepStrictEqual(state.slice(0, 2), [true, true], 'full screen: ' + state);
+  else if (!state[1]) assert.ok(!state[0] && /kattints a képre/.test(state[2]), 'refused only without the focus, and said: ' + state);
+});
+
 h.test('titlePictureDacAfterItsFadeIn', async (t) => {
   const page = await t.open('ix/');
   await page.evaluate(() => window.kelvarondis.type('s wait:90'));
@@ -269,11 +373,7 @@ h.test('screenshotAndFullscreenAreThePagesOwn', async (t) => {
   await page.evaluate(() => window.kelvarondis.type('s'));
   const before = await textScreen(page);
   await page.keyboard.press('F12');
-  let png = null;
-  for (let i = 0; i < 100 && !png; i++) {
-    await sleep(50);
-    png = fs.readdirSync(downloads).find((f) => f.endsWith('.png'));
-  }
+  const png = await downloaded(downloads, '.png');
   assert.ok(png, 'a PNG download');
   const bytes = fs.readFileSync(path.join(downloads, png));
   assert.strictEqual(bytes.subarray(1, 4).toString(), 'PNG');

@@ -75,18 +75,33 @@ var KV = (function () {
     return false;
   }
 
+  // Keys on the page's own controls (the skip link, the buttons) are theirs: Tab, Enter
+  // and Space work there as on any page; the program has the keys everywhere else.
+  function onControl(e) {
+    var t = e.target;
+    return !!(t && t !== stage && t.closest && t.closest('a, button'));
+  }
   function onKeyDown(e) {
     startSound();
     if (browserKey(e)) return;
-    if (modBits[e.code]) held |= modBits[e.code];
-    var sc = codes[e.code];
-    e.preventDefault();
-    // The window's own keys: F11 and Alt+Enter fullscreen, F12 a screenshot.
+    // The window's own keys: F11 and Alt+Enter fullscreen, F12 a screenshot; F6 leaves
+    // the picture for the page's buttons.
     if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
+      e.preventDefault();
       if (!e.repeat) toggleFullscreen();
       return;
     }
-    if (e.code === 'F12') { if (!e.repeat) screenshot(); return; }
+    if (e.code === 'F12') { e.preventDefault(); if (!e.repeat) screenshot(); return; }
+    if (onControl(e)) return;
+    if (e.code === 'F6') {
+      e.preventDefault();
+      var first = document.getElementById('kv-screenshot');
+      if (first) first.focus();
+      return;
+    }
+    if (modBits[e.code]) held |= modBits[e.code];
+    var sc = codes[e.code];
+    e.preventDefault();
     if (sc === undefined) return;
     var letter = (e.key && e.key.length === 1 && /[a-zA-Z]/.test(e.key)) ? e.key.toLowerCase().charCodeAt(0) : 0;
     push([1, sc, mods(e), letter, e.repeat ? 1 : 0]);
@@ -95,7 +110,7 @@ var KV = (function () {
     if (chars.length === 1 && !e.ctrlKey && !e.metaKey && !(held & 0x100)) push([3], e.key);
   }
   function onKeyUp(e) {
-    if (browserKey(e)) return;
+    if (browserKey(e) || (onControl(e) && !held)) return;
     if (modBits[e.code]) held &= ~modBits[e.code];
     var sc = codes[e.code];
     e.preventDefault();
@@ -116,6 +131,7 @@ var KV = (function () {
   stage.addEventListener('mousedown', function (e) {
     startSound();
     e.preventDefault();
+    stage.focus();
     var p = stagePoint(e); push([4, p[0], p[1]]);
     buttons = buttonBits(e.buttons); push([5, buttons]);
   });
@@ -169,6 +185,7 @@ var KV = (function () {
     }
     image.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
     ctx.putImageData(image, 0, 0);
+    screenChanged();
     if (!kv.firstFrame) {
       kv.firstFrame = performance.now();
       if (kv.resolveFirstFrame) kv.resolveFirstFrame(kv.firstFrame);
@@ -180,8 +197,10 @@ var KV = (function () {
     canvas.style.visibility = 'visible';
   };
   kv.stageSize = function () { return [stage.clientWidth, stage.clientHeight]; };
-  kv.ready = function (text, mode, dac, mouse) {
+  kv.ready = function (text, mode, dac, mouse, glyphs) {
     kv.ptr = { text: text, mode: mode, dac: dac };
+    kv.glyphs = [];
+    for (var g = 0; g < 256; g++) kv.glyphs.push(String.fromCodePoint(HEAPU32[(glyphs >> 2) + g] || 32));
     canvas.style.cursor = mouse ? 'none' : 'default';
     setStatus('');
     kv.resolveReady();
@@ -204,6 +223,157 @@ var KV = (function () {
   };
   kv.message = function (text) { console.warn(text); setStatus(text); };
 
+  // ---- the screen as text, for assistive technology ----------------------------------
+  // #kv-screen holds the text screen's rows in Unicode; #kv-said, a polite live region,
+  // tells what changed once the screen has stood still for a moment (a menu or a page is
+  // drawn over several frames): where only the colours of a few rows changed, the row the
+  // highlight moved to (the entry under the bar); where the text changed, the rows that
+  // changed (a new menu with its title, the article's new page). A picture in the graphics
+  // mode is named after the entry last under the bar.
+  var said = document.getElementById('kv-said');
+  var screenText = document.getElementById('kv-screen');
+  var settleTimer = 0, lastSeen = null, lastBar = '';
+  kv.said = '';
+  function screenChanged() {
+    if (!kv.ptr || !said) return;
+    clearTimeout(settleTimer);
+    settleTimer = setTimeout(describeScreen, 150);
+  }
+  function snapshot() {
+    var mode = HEAPU8[kv.ptr.mode];
+    if (mode !== 3) return { mode: mode };
+    var bytes = HEAPU8.slice(kv.ptr.text, kv.ptr.text + 4000);
+    var rows = [];
+    for (var r = 0; r < 25; r++) {
+      var line = '';
+      for (var c = 0; c < 80; c++) line += kv.glyphs[bytes[(r * 80 + c) * 2]];
+      rows.push(line);
+    }
+    return { mode: 3, bytes: bytes, rows: rows };
+  }
+  // The background colour most cells of row `r` between `from` and `to` have.
+  function background(bytes, r, from, to) {
+    var count = {}, best = -1;
+    for (var c = from; c < to; c++) {
+      var bg = (bytes[(r * 80 + c) * 2 + 1] >> 4) & 7;
+      count[bg] = (count[bg] || 0) + 1;
+      if (best < 0 || count[bg] > count[best]) best = bg;
+    }
+    return best;
+  }
+  function announce(text) {
+    text = text.trim();
+    if (!text) return;
+    kv.said = text;
+    said.textContent = text;
+  }
+  function describeScreen() {
+    var now = snapshot(), before = lastSeen;
+    lastSeen = now;
+    if (now.mode !== 3) {
+      if (!before || before.mode === 3) {
+        var name = lastBar ? 'Kép: ' + lastBar : 'Kép';
+        canvas.setAttribute('aria-label', name);
+        if (screenText) screenText.textContent = name;
+        announce(name);
+      }
+      return;
+    }
+    canvas.setAttribute('aria-label', (config.title || '') + ' képernyője');
+    if (screenText) screenText.textContent = now.rows.map(function (l) { return l.replace(/\s+$/, ''); }).join('\n');
+    var spans = [], recoloured = [];
+    for (var r = 0; r < 25; r++) {
+      var from = 80, to = 0, text = false;
+      for (var c = 0; c < 80; c++) {
+        var k = (r * 80 + c) * 2;
+        var chars = !before || before.mode !== 3 || now.bytes[k] !== before.bytes[k];
+        if (chars || now.bytes[k + 1] !== before.bytes[k + 1]) { from = Math.min(from, c); to = c + 1; }
+        if (chars) text = true;
+      }
+      if (to > from) (text ? spans : recoloured).push({ row: r, from: from, to: to });
+    }
+    if (!spans.length && recoloured.length && recoloured.length <= 3) {
+      // The highlight moved: the row whose cells took the background another row had.
+      recoloured.forEach(function (a) {
+        a.was = background(before.bytes, a.row, a.from, a.to);
+        a.is = background(now.bytes, a.row, a.from, a.to);
+      });
+      // The new bar's colour is its neighbours' in neither row above nor below.
+      var bar = recoloured.filter(function (a) {
+        var above = a.row > 0 ? background(now.bytes, a.row - 1, a.from, a.to) : -1;
+        var below = a.row < 24 ? background(now.bytes, a.row + 1, a.from, a.to) : -1;
+        return a.is !== above && a.is !== below;
+      })[0] || recoloured[recoloured.length - 1];
+      lastBar = windowText(now, bar) || now.rows[bar.row].trim();
+      announce(lastBar);
+      return;
+    }
+    if (!spans.length) return;
+    // A new screen: its text without the backdrop, and the entry under the bar.
+    var backdrop = backdropWords(now);
+    var segs = [];
+    spans.forEach(function (span) {
+      segments(now, span).forEach(function (seg) {
+        if (!seg.text.split(' ').every(backdrop)) segs.push(seg);
+      });
+    });
+    var lines = segs.map(function (seg) { return seg.text; });
+    var barRow = highlighted(now, segs);
+    if (barRow) {
+      lastBar = barRow;
+      lines.push('Kiválasztva: ' + barRow);
+    }
+    announce(lines.join('\n'));
+  }
+  // The parts of a row a span touches: between the frames' vertical bars where the row
+  // has them (a window's inside), else the span widened to whole words.
+  function segments(now, span) {
+    var row = now.rows[span.row], bars = [], out = [];
+    for (var c = 0; c < 80; c++) if (/[\u2502\u2551\u2503]/.test(row[c])) bars.push(c);
+    if (bars.length >= 2) {
+      for (var i = 0; i + 1 < bars.length; i++) {
+        var a = bars[i] + 1, b = bars[i + 1];
+        if (b > span.from && a < span.to && b > a) out.push({ row: span.row, from: a, to: b });
+      }
+    } else {
+      var from = span.from, to = span.to;
+      while (from > 0 && /\S/.test(row[from - 1])) from--;
+      while (to < 80 && /\S/.test(row[to])) to++;
+      out.push({ row: span.row, from: from, to: to });
+    }
+    out.forEach(function (seg) { seg.text = clean(row.slice(seg.from, seg.to)); });
+    return out.filter(function (seg) { return seg.text; });
+  }
+  function clean(text) { return text.replace(/[\u2500-\u259f]/g, ' ').replace(/\s+/g, ' ').trim(); }
+  function windowText(now, span) {
+    return segments(now, span).map(function (seg) { return seg.text; }).join(' ');
+  }
+  // Whether a word (or the end of one, where a span cuts it) belongs to the backdrop: the
+  // words of rows that repeat one short phrase across the screen.
+  function backdropWords(now) {
+    var words = {};
+    now.rows.forEach(function (row) {
+      var w = row.split(/\s+/).filter(Boolean);
+      var unique = {};
+      w.forEach(function (x) { unique[x] = 1; });
+      if (w.length >= 6 && Object.keys(unique).length * 3 <= w.length) Object.assign(words, unique);
+    });
+    var list = Object.keys(words);
+    return function (word) {
+      return list.some(function (x) { return x === word || x.indexOf(word) === 0 || x.slice(-word.length) === word; });
+    };
+  }
+  // The entry under the bar among the segments: the one whose background no other has.
+  function highlighted(now, segs) {
+    var count = {};
+    segs.forEach(function (seg) {
+      seg.bg = background(now.bytes, seg.row, seg.from, seg.to);
+      count[seg.bg] = (count[seg.bg] || 0) + 1;
+    });
+    var odd = segs.filter(function (seg) { return count[seg.bg] === 1; });
+    return segs.length >= 3 && odd.length === 1 ? odd[0].text : '';
+  }
+
   // A print job: the article as UTF-8 text, offered as a download.
   kv.printCount = 0;
   kv.print = function (text) {
@@ -212,14 +382,25 @@ var KV = (function () {
     download(new Blob([text], { type: 'text/plain;charset=utf-8' }),
              (config.program || 'kelvarondis') + '-nyomtatas-' + kv.printCount + '.txt');
   };
+  // A download takes the focus to the browser's downloads panel in some browsers
+  // (Firefox): the stage has it back as soon as the page does, so that the program's keys
+  // and F11 work again without a click.
   function download(blob, name) {
     var a = document.createElement('a');
     a.href = URL.createObjectURL(blob);
     a.download = name;
     document.body.appendChild(a);
     a.click();
+    refocusAfterDownload = true;
+    stage.focus();
     setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
   }
+  var refocusAfterDownload = false;
+  window.addEventListener('focus', function () {
+    if (!refocusAfterDownload) return;
+    refocusAfterDownload = false;
+    if (!document.activeElement || document.activeElement === document.body) stage.focus();
+  });
   function screenshot() {
     canvas.toBlob(function (blob) {
       var d = new Date();
@@ -229,8 +410,13 @@ var KV = (function () {
     }, 'image/png');
   }
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+    if (document.fullscreenElement) { document.exitFullscreen(); return; }
+    if (!stage.requestFullscreen) return;
+    stage.requestFullscreen().then(function () { stage.focus(); }, function () {
+      // Refused: the browser gives full screen only to a page that has the focus (after a
+      // download Firefox keeps it in its downloads panel until the page is clicked).
+      setStatus('A böngésző most nem adja a teljes képernyőt: kattints a képre, majd nyomd meg újra az F11-et.');
+    });
   }
   kv.toggleFullscreen = toggleFullscreen;
   kv.screenshot = screenshot;
@@ -438,6 +624,8 @@ var KV = (function () {
     audible: function () { return !!kv.audible; },
     // Why there is no sound, as the page says it, or undefined.
     soundProblem: function () { return kv.soundProblem; },
+    // What the page's live region last told assistive technology.
+    said: function () { return kv.said; },
     lastPrint: function () { return kv.lastPrint; },
     saved: function () { return kv.saving; },
     fullscreen: toggleFullscreen,
