@@ -1,5 +1,6 @@
 // The reader in real terminal emulators under Xvfb, as a user meets it: xterm with sixel
-// (-ti vt340), kitty with its graphics protocol (software GL), mlterm where it starts.
+// (-ti vt340) and with half blocks (its default, 6x13 cells), kitty with its graphics
+// protocol (software GL), mlterm where it starts.
 // One table of terminals, one scenario for each:
 //
 //   the shell's state first (stty -g, the keyboard protocol's and device attributes'
@@ -38,6 +39,7 @@
 
 #include "hosts/render/render.h"
 #include "hosts/tty/tty_detect.h"
+#include "hosts/tty/tty_graphics.h"
 #include "hosts/tty/tty_pixels.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/png_rgb.h"
@@ -301,6 +303,8 @@ struct Emulator {
 const Emulator kEmulators[] = {
     {"xterm_sixel", "xterm", {"xterm", "-ti", "vt340", "-T", "kvterm", "-geometry", "80x24", "-e", "sh", "SCRIPT"}, {},
      ttyhost::GraphicsProtocol::Sixel, false},
+    {"xterm_half_blocks", "xterm", {"xterm", "-T", "kvterm", "-geometry", "80x24", "-e", "sh", "SCRIPT"}, {},
+     ttyhost::GraphicsProtocol::Blocks, false},
     {"kitty",
      "kitty",
      {"kitty", "--config", "NONE", "-o", "initial_window_width=80c", "-o", "initial_window_height=24c", "-o",
@@ -400,37 +404,76 @@ class TerminalEmulators : public ::testing::TestWithParam<Emulator> {
   int CellX(int col) const { return cells_.x0 + (col - 1) * cells_.width; }
   int CellY(int row) const { return cells_.y0 + (row - 1) * cells_.height; }
 
-  // How many pixels of the picture's place differ from the headless picture scaled to it.
-  int PictureMismatches(const Shot& shot, const ttyhost::PixelLayout& layout) const {
+  // A point of the window and the colour it must have.
+  struct Point {
+    int x, y;
+    std::uint32_t colour;
+  };
+
+  // What the title picture must look like: with real pixels every pixel of its place, the
+  // headless picture scaled to it; with half blocks a point in each half of each cell,
+  // in the colour the painter gives that half of the headless picture, the area 4:3 by
+  // the cells' real size.
+  std::vector<Point> TitlePicturePoints() const {
+    std::vector<Point> points;
+    auto title_at = [&](int x, int y) {
+      const std::uint8_t* p = &title_.rgb[static_cast<std::size_t>((y * title_.width + x) * 3)];
+      return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    };
+    if (GetParam().protocol == ttyhost::GraphicsProtocol::Blocks) {
+      const ttyhost::ScreenArea area = ttyhost::PlaceGraphics(cols_, rows_, cells_.width, cells_.height);
+      const double shape = static_cast<double>(area.cols * cells_.width) / (area.rows * cells_.height);
+      EXPECT_NEAR(shape, 4.0 / 3.0, 0.04) << area.cols << "x" << area.rows << " cells";
+      render::Image image;
+      image.width = title_.width;
+      image.height = title_.height;
+      for (int y = 0; y < title_.height; ++y)
+        for (int x = 0; x < title_.width; ++x) {
+          const std::uint32_t c = title_at(x, y);
+          image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                               static_cast<std::uint8_t>(c), 0xFF});
+        }
+      ttyhost::CellGrid grid;
+      ttyhost::ResetGrid(grid, cols_, rows_);
+      ttyhost::HalfBlockPainter painter;
+      painter.Paint(image, area, ttyhost::ColourDepth::TrueColour, grid);
+      for (int r = area.row; r < area.row + area.rows; ++r)
+        for (int c = area.col; c < area.col + area.cols; ++c) {
+          const ttyhost::Cell& cell = grid.At(c - 1, r - 1);
+          const int x = CellX(c) + cells_.width / 2;
+          points.push_back({x, CellY(r) + cells_.height / 4, cell.fg});
+          points.push_back({x, CellY(r) + cells_.height * 3 / 4, cell.bg});
+        }
+      return points;
+    }
+    const ttyhost::PixelLayout layout = ttyhost::PlacePixels(GetParam().protocol, cols_, rows_, cells_.width, cells_.height);
+    EXPECT_TRUE(layout.valid);
     const int x0 = CellX(layout.col) + layout.x_offset, y0 = CellY(layout.row) + layout.y_offset;
-    int bad = 0;
     for (int y = 0; y < layout.height; ++y)
-      for (int x = 0; x < layout.width; ++x) {
-        const int sx = static_cast<int>(static_cast<long long>(x) * title_.width / layout.width);
-        const int sy = static_cast<int>(static_cast<long long>(y) * title_.height / layout.height);
-        const std::uint8_t* p = &title_.rgb[static_cast<std::size_t>((sy * title_.width + sx) * 3)];
-        if (!Near(shot.At(x0 + x, y0 + y), std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2], 8)) ++bad;
-      }
-    return bad;
+      for (int x = 0; x < layout.width; ++x)
+        points.push_back({x0 + x, y0 + y,
+                          title_at(static_cast<int>(static_cast<long long>(x) * title_.width / layout.width),
+                                   static_cast<int>(static_cast<long long>(y) * title_.height / layout.height))});
+    return points;
   }
 
-  // Waits (8 s at most) for the title picture to be in place, every pixel (within the
-  // rounding of sixel's colours); the mismatches last seen.
-  int WaitForTitlePicture() {
-    const ttyhost::PixelLayout layout =
-        ttyhost::PlacePixels(GetParam().protocol, cols_, rows_, cells_.width, cells_.height);
-    EXPECT_TRUE(layout.valid);
-    if (!layout.valid) return -1;
-    int bad = layout.width * layout.height;
+  // Waits (8 s at most) for the title picture to be in place, every point of it (within
+  // the rounding of sixel's colours); how many points differ at the end, and of how many.
+  std::pair<int, int> WaitForTitlePicture() {
+    const std::vector<Point> points = TitlePicturePoints();
+    int bad = static_cast<int>(points.size());
     const auto until = Clock::now() + std::chrono::seconds(8);
     Shot shot;
-    while (Clock::now() < until) {
-      if (Screenshot(shot)) bad = PictureMismatches(shot, layout);
-      if (bad == 0) return bad;
+    while (Clock::now() < until && !points.empty()) {
+      if (Screenshot(shot)) {
+        bad = 0;
+        for (const Point& p : points) bad += !Near(shot.At(p.x, p.y), p.colour, 8);
+      }
+      if (bad == 0) return {0, static_cast<int>(points.size())};
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (Screenshot(shot)) SavePng(shot, dir_ + "/title.seen.png");
-    return bad;
+    return {bad, static_cast<int>(points.size())};
   }
 
   // The cells that do not show what the dump has: the background colour over a good part
@@ -585,13 +628,9 @@ TEST_P(TerminalEmulators, PicturesMenusMouseAndTheShellAfterwards) {
 
   // The program, left with Esc Esc.
   Touch(dir_ + "/go-1");
-  const int title_bad = WaitForTitlePicture();
-  EXPECT_GE(title_bad, 0);
-  {
-    const ttyhost::PixelLayout layout = ttyhost::PlacePixels(e.protocol, cols_, rows_, cells_.width, cells_.height);
-    EXPECT_EQ(title_bad, 0) << title_bad << " pixels of " << layout.width << "x" << layout.height
-                            << " differ from the headless picture";
-  }
+  const auto [title_bad, title_points] = WaitForTitlePicture();
+  EXPECT_GT(title_points, 0);
+  EXPECT_EQ(title_bad, 0) << title_bad << " points of " << title_points << " differ from the headless picture";
   // Space ends the picture; the pointer moves once the menu is up (during the fade-out it
   // would point into the picture).
   Key("space");
