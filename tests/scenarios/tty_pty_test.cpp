@@ -99,6 +99,9 @@ TEST_F(KeyboardProtocol, UsedWhereTheTerminalAnswersAndPoppedAtTheEnd) {
     EXPECT_LT(pop, normal) << "the flags were popped on the normal screen";
     EXPECT_NE(mouse_off, std::string::npos);
     EXPECT_NE(normal, std::string::npos);
+    // The screen it drew is cleared before it is left (a terminal without an alternate
+    // screen keeps it otherwise).
+    EXPECT_LT(tail.find("\x1b[H\x1b[2J"), normal);
     EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
     // Only one push and one pop, and nothing drawn after the normal screen is back.
     EXPECT_EQ(t.output().find("\x1b[>3u", push + 1), std::string::npos);
