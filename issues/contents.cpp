@@ -349,6 +349,8 @@ std::vector<ContentsProblem> CheckContents(const IssueContents& c) {
     if (why.empty() && KindIsPicture(e.kind) && !c.has_pictures) why = "a picture entry in an issue without pictures";
     if (!why.empty()) problems.push_back({e.index, std::move(why)});
   }
+  if (SameNameAnyCase(c.settings_file, kContentsFileName))
+    table("the settings file is the contents file " + std::string(kContentsFileName) + ": saving the settings would end the issue");
   if (!c.title_pictures.empty() && !c.has_pictures) table("title pictures in an issue without pictures");
   for (const TitlePicture& p : c.title_pictures)
     if (!IsDosPath(p.file)) table("the title picture " + Quoted(p.file) + " is not a DOS file name inside the issue");

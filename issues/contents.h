@@ -146,7 +146,8 @@ bool IsDosPath(std::string_view name);
 //     with pictures;
 //   - Esc from a menu with entries leads out of the reader (0) or to a menu with entries,
 //     so no walk up the parents meets a menu without entries;
-//   - the reader can be left: a menu it reaches holds an exit entry or leads out on Esc.
+//   - the reader can be left: a menu it reaches holds an exit entry or leads out on Esc;
+//   - the settings file is not the contents file (a save would overwrite the table).
 struct ContentsProblem {
   int entry_index = 0;  // the entry it is about, 0 when it is the table's
   std::string reason;   // one line; the table's texts in it as UTF-8

@@ -148,6 +148,8 @@ TEST(AnyIssueReader, ATableTheMenusCannotRunIsRefused) {
          std::sort(c.entries.begin(), c.entries.end(), [](auto& a, auto& b) { return a.index < b.index; });
        },
        "menu 8 has more than 20 entries"},
+      {"the settings file is the contents file", [](auto& c) { c.settings_file = "tartalom.toc"; },
+       "the settings file is the contents file TARTALOM.TOC"},
       {"no way out",
        [](auto& c) {
          std::erase_if(c.entries, [](const issues::ContentsEntry& e) { return e.kind == 2; });
