@@ -150,8 +150,8 @@ const OptionRow kRows[] = {
     {"filter", "sharp|nearest|linear", "how the picture is scaled: whole multiples smoothed to\n"
      "the size (default sharp); pixels repeated, the picture\n"
      "800, 1200... rows tall, every row repeated evenly (the\n"
-     "columns fill the 4:3 width; --aspect=off: whole multiples);\n"
-     "or smoothed", nullptr, kWindow, kBoth,
+     "columns fill the 4:3 width; --aspect=off: whole multiples;\n"
+     "--scale: its size); or smoothed", nullptr, kWindow, kBoth,
      [](Options& o, const std::string& v, std::string& error) {
        if (v == "sharp") o.filter = Filter::Sharp;
        else if (v == "nearest") o.filter = Filter::Nearest;

@@ -252,8 +252,9 @@ bool SdlHost::Open(const launch::Options& options, const launch::ProgramInfo& in
   program_name_ = info.name != nullptr ? info.name : "kelvarondis";
   fit_.aspect = options.aspect;
   fit_.integer = options.scale > 0;
-  // Pixels repeated evenly: every row as often (and without the correction every column).
-  fit_.whole_rows = options.filter == launch::Filter::Nearest;
+  // Pixels repeated evenly: every row as often (and without the correction every column),
+  // unless --scale asks for a size of its own.
+  fit_.whole_rows = options.filter == launch::Filter::Nearest && options.scale <= 0;
   fullscreen_ = options.fullscreen;
   filter_ = options.filter;
   shot_raw_ = options.shot_raw;
