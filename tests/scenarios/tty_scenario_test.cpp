@@ -393,6 +393,32 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
   for (const std::string& line : tmux.Pane()) EXPECT_EQ(RightTrimmed(line), "");
 }
 
+// The same through an article at 256 and at 24-bit colours, where the writer scrolls,
+// erases and repeats (tmux does all three): after every key the pane shows the dump.
+TEST_F(TerminalScenario, ArticleStaysExactAtEachColourDepth) {
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"Down", "Down"}, {"Enter", "Enter"}, {"Down", "Down"}, {"NPage", "PgDn"}, {"Down", "Down"},
+      {"PPage", "PgUp"}, {"Up", "Up"},     {"Escape", "Esc"},
+  };
+  for (const char* colours : {"TERM=tmux-256color COLORTERM=", "TERM=tmux-256color COLORTERM=truecolor"}) {
+    SCOPED_TRACE(colours);
+    const std::string before = dir_ + "/stty-before", after = dir_ + "/stty-after", rc = dir_ + "/reader-rc";
+    TmuxSession tmux("sh -c " + Quote(std::string("export ") + colours + "; " + ReaderCommand(before, after, rc)));
+    ASSERT_TRUE(tmux.started());
+    std::string script;
+    Screen expected = Headless(script);
+    ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
+        << "expected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
+    for (const auto& [tmux_key, token] : keys) {
+      script += (script.empty() ? "" : " ") + token;
+      expected = Headless(script);
+      tmux.SendKey(tmux_key);
+      ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
+          << "after " << script << "\nexpected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
+    }
+  }
+}
+
 // An 80x24 terminal, and an 80x23 one (a tmux pane with its default status line in an
 // 80x24 terminal): the screen's rows 2-25, or 2-24, fill it, the title line is the
 // terminal's title (the menu's, then the article's), and the old title is back at the
