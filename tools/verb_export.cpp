@@ -53,7 +53,7 @@ constexpr std::size_t kColumns = 80;
 // Below this width of its box an article is set for reading (the prose reflowed at 16 px);
 // 80 columns of a monospace font at 14 px need about 680 px.
 constexpr int kReflowBelowPx = 680;
-// A row this long or longer was wrapped by its author: the next row goes on with the text.
+// A row of an article this long or longer was wrapped by its author.
 constexpr std::size_t kWrappedRowColumns = 60;
 constexpr std::size_t kDescriptionBytes = 150;
 
@@ -264,7 +264,12 @@ std::string StyleSheet(const Site& site) {
       "  div.screen:not(:target) .e { min-height: 1.15em; }\n"
       "  div.screen:not(:target) .t { text-align: right; }\n"
       "  div.screen:not(:target) .c { text-align: center; }\n"
-      "  div.screen:not(:target) .a { white-space: pre; }\n";
+      "  div.screen:not(:target) .a { white-space: pre; }\n"
+      // A framed box: its lines drawn by a border, its text reflowed inside.
+      "  div.screen:not(:target) .bx { border: 1px solid; padding: 0.2em 0.5em; margin: 0.3em 0; }\n"
+      "  div.screen:not(:target) .bx.d { border: 3px double; }\n"
+      "  div.screen:not(:target) .ft, div.screen:not(:target) .fb { display: none; }\n"
+      "  div.screen:not(:target) .fs { font-size: 0; border-top: 1px solid; margin: 6px 0; }\n";
   for (std::size_t w : site.art_widths) {
     std::snprintf(rule, sizeof rule, "  div.screen:not(:target) .w%zu { font-size: min(16px, calc(100cqw / %.1f)); }\n",
                   w, static_cast<double>(w) * 0.6 + 1.0);
@@ -342,19 +347,33 @@ std::string AttrClasses(std::uint8_t attr) {
   return c;
 }
 
+// A box drawn round text with lines (╔═╗ ║ ╚═╝, or ┌─┐ │ └─┘): its frame's columns and
+// rows. On a phone it becomes a bordered box with its text reflowed inside.
+struct Frame {
+  std::size_t left = 0, right = 0;  // the columns of its sides
+  std::size_t top = 0, bottom = 0;  // the rows of its top and bottom lines
+  bool double_line = false;
+};
+constexpr std::size_t kNoFrame = kColumns;
+
 // One screen row: a span for each run of one attribute. The blanks at its end on the black
-// background are left out, as the screen's own black shows them.
-std::string RowHtml(const ScreenRow& row, const char* classes) {
+// background are left out, as the screen's own black shows them. The cells of a frame's
+// sides (columns `left` and `right`) get a span of their own, class "fb".
+std::string RowHtml(const ScreenRow& row, const char* classes, std::size_t left = kNoFrame,
+                    std::size_t right = kNoFrame) {
   std::size_t end = kColumns;
   while (end > 0 && IsBlankCell(row.chars[end - 1]) && (row.attrs[end - 1] & 0x70) == 0) --end;
   std::string cells;
   for (std::size_t k = 0; k < end;) {
     const std::uint8_t attr = row.attrs[k];
+    const bool side = k == left || k == right;
     std::string run;
-    for (; k < end && row.attrs[k] == attr; ++k)
+    do {
       run += cwi2::ToUtf8Glyphs(std::string_view(reinterpret_cast<const char*>(&row.chars[k]), 1));
+      ++k;
+    } while (!side && k < end && row.attrs[k] == attr && k != left && k != right);
     cells += FillPage("<span class=\"@C@\">@T@</span>",
-                      {{"C", PageContext::Attribute, AttrClasses(attr)}, {"T", PageContext::Text, run}});
+                      {{"C", PageContext::Attribute, AttrClasses(attr) + (side ? " fb" : "")}, {"T", PageContext::Text, run}});
   }
   // An empty row still takes its line on the screen.
   if (cells.empty()) cells = " ";
@@ -367,17 +386,22 @@ struct RowShape {
   std::size_t indent = 0;  // blanks before its first character
   std::size_t length = 0;  // up to its last character
   bool picture = false;    // box drawing, blocks, a rule or columns: kept whole
+  bool lines = false;      // box drawing or blocks among them
 };
 
-RowShape ShapeOf(const ScreenRow& row) {
+// The shape of a row's cells between columns `from` and `to` (the whole row, or the inside
+// of a frame); indent and length count from column 0.
+RowShape ShapeOf(const ScreenRow& row, std::size_t from = 0, std::size_t to = kColumns) {
   RowShape s;
-  while (s.length < kColumns && IsBlankCell(row.chars[kColumns - 1 - s.length])) ++s.length;
-  s.length = kColumns - s.length;
+  s.length = to;
+  while (s.length > from && IsBlankCell(row.chars[s.length - 1])) --s.length;
+  s.indent = from;
   while (s.indent < s.length && IsBlankCell(row.chars[s.indent])) ++s.indent;
+  if (s.indent == s.length) s.length = 0;
   std::size_t same = 0, gap = 0;
   for (std::size_t i = s.indent; i < s.length; ++i) {
     const std::uint8_t c = row.chars[i];
-    if (c >= 0xB0 && c <= 0xDF) s.picture = true;  // shades, lines, blocks
+    if (c >= 0xB0 && c <= 0xDF) s.picture = s.lines = true;  // shades, lines, blocks
     same = i > s.indent && c == row.chars[i - 1] && !IsBlankCell(c) && !std::isalnum(c) ? same + 1 : 0;
     gap = IsBlankCell(c) ? gap + 1 : 0;
     if (same >= 3 || gap >= 3) s.picture = true;  // "----", "====", or text in columns
@@ -385,34 +409,97 @@ RowShape ShapeOf(const ScreenRow& row) {
   return s;
 }
 
-// The article's rows as the screen shows them, grouped for the reading layout: paragraphs
-// (<p class="p">, a row joined to the next where its author wrapped it), blank lines and
-// character pictures (<div class="a wN">, N its width in columns). On a wide screen all of
-// them are simply the 80 columns, row under row. Nothing stands between the rows: the
-// screen keeps its white space, and a line feed there would be a row of its own.
-std::string ScreenHtml(Site& site, const issues::IssueRow& title, const std::vector<ScreenRow>& rows) {
-  std::string html;
-  {
-    ScreenRow t;
-    t.chars.fill(' ');
-    const std::uint8_t attr = settings::Settings().colours[settings::kHeaderAttr];
-    t.attrs.fill(attr);
-    const std::string_view text = title.title.view();
-    for (std::size_t i = 0; i < text.size() && i < kColumns - 1; ++i)
-      t.chars[kColumns - 1 - text.size() + i] = static_cast<std::uint8_t>(text[i]);
-    html += RowHtml(t, ("r t b" + std::to_string((attr >> 4) & 7)).c_str());
+// The marks that start the items of a list (•, ∙, ·, ■, ►, ♦, -, *): each item its own
+// paragraph.
+bool IsBullet(std::uint8_t ch) {
+  return ch == 0x07 || ch == 0xFA || ch == 0xF9 || ch == 0xFE || ch == 0x10 || ch == 0x04 || ch == '-' || ch == '*';
+}
+
+// Whether the cells of `row` from `from` to `to` (excluded) are all the line `line`.
+bool IsLine(const ScreenRow& row, std::size_t from, std::size_t to, std::uint8_t line) {
+  for (std::size_t i = from; i < to; ++i)
+    if (row.chars[i] != line) return false;
+  return true;
+}
+
+// A frame whose top line is row `top`: its sides straight down to a bottom line, nothing
+// outside them on its rows, nothing but text (and separator lines, ╟──╢) inside.
+std::optional<Frame> FrameAt(const std::vector<ScreenRow>& rows, std::size_t top) {
+  // The corners, sides, line and separator ends of the double and the single frame.
+  struct Kind {
+    std::uint8_t top_left, top_right, bottom_left, bottom_right, side, line, split_left, split_right;
+  };
+  static constexpr Kind kKinds[2] = {{0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD, 0xC7, 0xB6},
+                                     {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4, 0xC3, 0xB4}};
+  const RowShape t = ShapeOf(rows[top]);
+  if (t.length < t.indent + 3) return std::nullopt;
+  Frame f{t.indent, t.length - 1, top, 0, false};
+  for (int k = 0; k < 2; ++k) {
+    const Kind& kind = kKinds[k];
+    const ScreenRow& first = rows[top];
+    if (first.chars[f.left] != kind.top_left || first.chars[f.right] != kind.top_right ||
+        !IsLine(first, f.left + 1, f.right, kind.line))
+      continue;
+    bool text = false;
+    for (std::size_t j = top + 1; j < rows.size(); ++j) {
+      const ScreenRow& r = rows[j];
+      const RowShape whole = ShapeOf(r);
+      if (whole.indent < f.left || whole.length > f.right + 1) return std::nullopt;
+      const std::uint8_t a = r.chars[f.left], b = r.chars[f.right];
+      if (a == kind.bottom_left && b == kind.bottom_right && IsLine(r, f.left + 1, f.right, kind.line)) {
+        if (!text) return std::nullopt;
+        f.bottom = j;
+        f.double_line = k == 0;
+        return f;
+      }
+      if (a == kind.split_left && b == kind.split_right && IsLine(r, f.left + 1, f.right, kind.line)) continue;
+      if (a != kind.side || b != kind.side) return std::nullopt;
+      // Inside a frame text may stand in columns; lines other than separators may not.
+      const RowShape inside = ShapeOf(r, f.left + 1, f.right);
+      if (inside.lines) return std::nullopt;
+      text = text || inside.length > 0;
+    }
+    return std::nullopt;
   }
-  std::size_t width = 0;  // the article's, its longest row
-  for (const ScreenRow& r : rows) width = std::max(width, ShapeOf(r).length);
-  std::size_t i = 0;
-  while (i < rows.size()) {
-    const RowShape shape = ShapeOf(rows[i]);
-    std::string block;
-    if (shape.picture) {
+  return std::nullopt;
+}
+
+// The rows from `begin` to `end` grouped for the reading layout (see ScreenHtml), between
+// the columns `from` and `to` (a frame's inside, or the whole row); `frame` for the rows of
+// a frame, whose sides are marked.
+void AppendBlocks(Site& site, const std::vector<ScreenRow>& rows, std::size_t begin, std::size_t end,
+                  const Frame* frame, std::string& html) {
+  const std::size_t from = frame ? frame->left + 1 : 0, to = frame ? frame->right : kColumns;
+  const std::size_t left = frame ? frame->left : kNoFrame, right = frame ? frame->right : kNoFrame;
+  // A row this long or longer was wrapped by its author: the next row goes on with the text.
+  const std::size_t wrap_at = frame ? (to > 12 ? to - 12 : to) : kWrappedRowColumns;
+  std::size_t width = from;  // the text's: its longest row
+  for (std::size_t j = begin; j < end; ++j) width = std::max(width, ShapeOf(rows[j], from, to).length);
+  std::size_t i = begin;
+  while (i < end) {
+    const RowShape shape = ShapeOf(rows[i], from, to);
+    if (frame != nullptr && shape.lines) {
+      // A separator line across the frame: FrameAt lets no other line inside.
+      html += RowHtml(rows[i], "r fs");
+      ++i;
+      continue;
+    }
+    if (frame == nullptr && shape.picture) {
+      if (const std::optional<Frame> f = FrameAt(rows, i)) {
+        html += FillPage("<div class=\"@C@\">",
+                         {{"C", PageContext::Attribute,
+                           std::string(f->double_line ? "bx d " : "bx ") + "f" + std::to_string(rows[i].attrs[f->left] & 0x0F)}});
+        html += RowHtml(rows[f->top], "r ft");
+        AppendBlocks(site, rows, f->top + 1, f->bottom, &*f, html);
+        html += RowHtml(rows[f->bottom], "r ft") + "</div>";
+        i = f->bottom + 1;
+        continue;
+      }
+      std::string block;
       std::size_t columns = 0;
-      for (; i < rows.size(); ++i) {
+      for (; i < end; ++i) {
         const RowShape s = ShapeOf(rows[i]);
-        if (!s.picture) break;
+        if (!s.picture || FrameAt(rows, i)) break;
         columns = std::max(columns, s.length);
         block += RowHtml(rows[i], "r");
       }
@@ -422,29 +509,50 @@ std::string ScreenHtml(Site& site, const issues::IssueRow& title, const std::vec
       continue;
     }
     if (shape.length == 0) {
-      html += "<p class=\"p e\">" + RowHtml(rows[i], "r") + "</p>";
+      html += "<p class=\"p e\">" + RowHtml(rows[i], "r", left, right) + "</p>";
       ++i;
       continue;
     }
+    std::string block = RowHtml(rows[i++], "r", left, right);
     RowShape last = shape;
-    block += RowHtml(rows[i++], "r");
     std::size_t joined = 1;
-    while (i < rows.size() && last.length >= kWrappedRowColumns) {
-      const RowShape next = ShapeOf(rows[i]);
-      if (next.picture || next.length == 0 || next.indent > last.indent) break;
-      block += RowHtml(rows[i++], "r");
+    while (i < end && last.length >= wrap_at) {
+      const RowShape next = ShapeOf(rows[i], from, to);
+      if ((frame ? next.lines : next.picture) || next.length == 0 || next.indent > last.indent ||
+          IsBullet(rows[i].chars[next.indent]))
+        break;
+      block += RowHtml(rows[i++], "r", left, right);
       last = next;
       ++joined;
     }
     // A row standing alone with about as many blanks on its left as on its right within
-    // the article's width is a heading centred by its author, and stays centred when it
+    // the text's width is a heading centred by its author, and stays centred when it
     // reflows.
-    const std::size_t right = width > shape.length ? width - shape.length : 0;
-    const bool centred = joined == 1 && shape.indent >= 8 &&
-                         (shape.indent > right ? shape.indent - right : right - shape.indent) <= 6;
+    const std::size_t before = shape.indent - from, after = width > shape.length ? width - shape.length : 0;
+    const bool centred = joined == 1 && before >= std::max<std::size_t>(2, (width - from) / 10) &&
+                         (before > after ? before - after : after - before) <= 6;
     html += FillPage("<p class=\"@C@\">@ROWS@</p>",
                      {{"C", PageContext::Attribute, centred ? "p c" : "p"}, {"ROWS", PageContext::Markup, block}});
   }
+}
+
+// The article's rows as the screen shows them, grouped for the reading layout: paragraphs
+// (<p class="p">, a row joined to the next where its author wrapped it), blank lines,
+// boxes framed with lines round text (<div class="bx">, their text grouped the same way)
+// and character pictures (<div class="a wN">, N its width in columns). On a wide screen
+// all of them are simply the 80 columns, row under row. Nothing stands between the rows:
+// the screen keeps its white space, and a line feed there would be a row of its own.
+std::string ScreenHtml(Site& site, const issues::IssueRow& title, const std::vector<ScreenRow>& rows) {
+  std::string html;
+  ScreenRow t;
+  t.chars.fill(' ');
+  const std::uint8_t attr = settings::Settings().colours[settings::kHeaderAttr];
+  t.attrs.fill(attr);
+  const std::string_view text = title.title.view();
+  for (std::size_t i = 0; i < text.size() && i < kColumns - 1; ++i)
+    t.chars[kColumns - 1 - text.size() + i] = static_cast<std::uint8_t>(text[i]);
+  html += RowHtml(t, ("r t b" + std::to_string((attr >> 4) & 7)).c_str());
+  AppendBlocks(site, rows, 0, rows.size(), nullptr, html);
   return html;
 }
 

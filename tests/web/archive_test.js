@@ -64,7 +64,7 @@ h.test('more contrast asked for: every colour passes; reduced motion: nothing bl
     assert.strictEqual(blink, 'none');
   });
 
-h.test('a phone (390 px) reads an article at 14 px or more, nothing wider than the screen', async (t) => {
+h.test('a phone (390 px) reads an article at 14 px or more, boxes too, nothing wider than the screen', async (t) => {
   for (const name of ['bevez.html', 'kritika.html']) {
     const p = await page(t, path.join(site, 'articles', name), { width: 390, height: 800 });
     const m = await p.evaluate(() => {
@@ -76,10 +76,13 @@ h.test('a phone (390 px) reads an article at 14 px or more, nothing wider than t
       });
       text.querySelectorAll('div.a').forEach((a) => { if (a.scrollWidth > a.clientWidth + 1) cut++; });
       const links = [...document.querySelectorAll('nav a, a.tap')].map((a) => a.getBoundingClientRect().height);
-      return { scroll: document.documentElement.scrollWidth, prose, small, cut, lowest: Math.min(...links) };
+      return { scroll: document.documentElement.scrollWidth, prose, small, cut, lowest: Math.min(...links),
+               boxed: text.querySelectorAll('div.bx p.p').length };
     });
     assert.ok(m.scroll <= 390, name + ': the page is ' + m.scroll + ' px wide');
     assert.ok(m.prose > 50, name + ': prose found');
+    // The contents box of the first article, framed with lines: its text reflows inside.
+    if (name === 'bevez.html') assert.ok(m.boxed >= 6, name + ': ' + m.boxed + ' paragraphs in frames');
     assert.strictEqual(m.small, 0, name + ': text under 14 px');
     assert.strictEqual(m.cut, 0, name + ': a character picture is cut');
     assert.ok(m.lowest >= 44, name + ': a link only ' + m.lowest + ' px tall');
