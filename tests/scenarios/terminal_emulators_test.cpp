@@ -92,7 +92,8 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// A process of its own group, killed (with its children) when this ends.
+// A process of its own group, killed (with its children) when this ends; `env` changes
+// its environment (an empty value unsets).
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
@@ -100,7 +101,10 @@ class Process {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setpgid(0, 0);
-      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      for (const auto& [name, value] : env) {
+        if (value.empty()) ::unsetenv(name.c_str());
+        else ::setenv(name.c_str(), value.c_str(), 1);
+      }
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
       ::dup2(null, 1);
@@ -586,6 +590,7 @@ TEST_P(TerminalEmulators, PicturesMenusMouseAndTheShellAfterwards) {
   for (const std::string& a : e.argv) argv.push_back(a == "SCRIPT" ? dir_ + "/inside.sh" : a);
   std::vector<std::pair<std::string, std::string>> env = e.env;
   env.insert(env.end(), {{"DISPLAY", display_},
+                         {"WAYLAND_DISPLAY", ""},
                          {"DIR", dir_},
                          {"ISSUE", issue_},
                          {"PROG", BuildDir() + "/reader/kelvarondis9"},
