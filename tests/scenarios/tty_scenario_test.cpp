@@ -333,6 +333,18 @@ class TerminalScenario : public ::testing::Test {
            Quote(stty_after) + "; exec sleep 60";
   }
 
+  // Sends each key (its tmux name and the headless script's token for it) and waits for
+  // the pane to show what the dump shows after `script`, which the keys are added to.
+  void FollowKeys(TmuxSession& tmux, const std::vector<std::pair<std::string, std::string>>& keys, std::string& script) {
+    for (const auto& [tmux_key, token] : keys) {
+      script += (script.empty() ? "" : " ") + token;
+      const Screen expected = Headless(script);
+      tmux.SendKey(tmux_key);
+      ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
+          << "after " << script << "\nexpected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
+    }
+  }
+
   std::string dir_;
   std::string issue_;
 };
@@ -356,13 +368,7 @@ TEST_F(TerminalScenario, ScreenFollowsTheHeadlessDumpKeyByKey) {
   EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
   EXPECT_EQ(tmux.Format("#{mouse_all_flag}#{mouse_sgr_flag}"), "11");
 
-  for (const auto& [tmux_key, token] : keys) {
-    script += (script.empty() ? "" : " ") + token;
-    expected = Headless(script);
-    tmux.SendKey(tmux_key);
-    ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
-        << "after " << script << "\nexpected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
-  }
+  ASSERT_NO_FATAL_FAILURE(FollowKeys(tmux, keys, script));
 
   // Mouse clicks as SGR reports, press and release in one write: a left click on the
   // entry at column 40, row 12 of the screen opens its menu; a right click goes back.
@@ -409,13 +415,7 @@ TEST_F(TerminalScenario, ArticleStaysExactAtEachColourDepth) {
     Screen expected = Headless(script);
     ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
         << "expected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
-    for (const auto& [tmux_key, token] : keys) {
-      script += (script.empty() ? "" : " ") + token;
-      expected = Headless(script);
-      tmux.SendKey(tmux_key);
-      ASSERT_TRUE(WaitFor([&] { return Shows(tmux.Screen(), expected); }))
-          << "after " << script << "\nexpected:\n" << Joined(expected) << "pane:\n" << Joined(tmux.Screen());
-    }
+    ASSERT_NO_FATAL_FAILURE(FollowKeys(tmux, keys, script));
   }
 }
 
