@@ -13,7 +13,8 @@
 # built (the test command's web pass) is brought up to date, not built again.
 # The .debs and the build's files end up in build-deb/ (or $KV_DEB_DIR).
 #
-#   bash scripts/build-deb.sh && apt install ./build-deb/*.deb   (as root, or through sudo)
+#   bash scripts/build-deb.sh &&
+#     apt install ./build-deb/kelvarondis_*.deb ./build-deb/kelvarondis-web_*.deb   (as root, or through sudo)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
