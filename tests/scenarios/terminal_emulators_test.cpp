@@ -380,10 +380,9 @@ class TerminalEmulators : public ::testing::TestWithParam<Emulator> {
                                "menu-first.txt mouse:70,20 wait:10 dump:" + prefix +
                                "menu.txt Down Down click:L@40,9 wait:60 Down Down Down wait:60 dump:" + prefix +
                                "article.txt";
-      char time[16];
-      std::snprintf(time, sizeof time, "09:00:%02d", second);
+      const std::string time = (second < 10 ? "09:00:0" : "09:00:") + std::to_string(second);
       const kvtest::ProgramResult r = kvtest::RunProgram(
-          "reader/kelvarondis9", {"--host=headless", "--issue=" + issue_, "--time=" + std::string(time), "--keys=" + keys, "s"});
+          "reader/kelvarondis9", {"--host=headless", "--issue=" + issue_, "--time=" + time, "--keys=" + keys, "s"});
       ASSERT_EQ(r.exit_code, 124) << r.err;
       const std::string backdrop = ReadDump(prefix + "menu-first.txt").glyphs.at(1).at(12);
       if (!seen_backdrops_.count(backdrop)) {
