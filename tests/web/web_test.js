@@ -250,7 +250,7 @@ h.test('theScreenIsToldAsText', async (t) => {
   }));
   assert.deepStrictEqual(roles, ['application: Kelvarondis IX', 'img: Kelvarondis IX képernyője']);
   const menu = await sayAfter(page, 's wait:30 Space wait:30');
-  assert.ok(menu.includes('Wanted\n') && menu.endsWith('\nKiválasztva: Start'), menu);
+  assert.ok(menu.startsWith('Kelvarondis IX.\nStart\nWanted\n') && menu.endsWith('\nKiválasztva: Start'), menu);
   assert.strictEqual(await sayAfter(page, 'Down'), 'Wanted');
   const bar = headlessDump('kelvarondis9', copyIssue('issue-ix'), 's wait:30 Space wait:30 Down');
   assert.ok(rows(bar).split('\n').some((r, i) => r.includes('Wanted') && bar[(i * 80 + 40) * 2 + 1] >> 4 === 5),

@@ -314,7 +314,8 @@ var KV = (function () {
     var segs = [];
     spans.forEach(function (span) {
       segments(now, span).forEach(function (seg) {
-        if (!seg.text.split(' ').every(backdrop)) segs.push(seg);
+        // The title line (row 1 on the PC) is told whatever its words.
+        if (seg.row === 0 || !seg.text.split(' ').every(backdrop)) segs.push(seg);
       });
     });
     var lines = segs.map(function (seg) { return seg.text; });
