@@ -77,6 +77,23 @@ TEST_F(Installed, EverythingIsInItsPlace) {
             0);
 }
 
+// The build's bin/ holds every program the install puts in bin/, each reaching the
+// program itself (the README's commands run them from there).
+TEST_F(Installed, TheBuildsBinHoldsEveryInstalledProgram) {
+  int programs = 0;
+  for (const auto& e : fs::directory_iterator(*prefix_ + "/bin")) {
+    const std::string name = e.path().filename().string();
+    SCOPED_TRACE(name);
+    ++programs;
+    const std::string link = std::string(KV_BUILD_DIR) + "/bin/" + name;
+    EXPECT_EQ(access(link.c_str(), X_OK), 0);
+    const auto r = kvtest::RunProgram(link, {"--version"}, 30000);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+  }
+  EXPECT_GE(programs, 5);
+}
+
 // An installed program finds its sample issue from its own place: no path of the source or
 // build tree is in it (not in its strings, not in its debug information).
 TEST_F(Installed, ProgramsCarryNoPathOfTheBuild) {
