@@ -403,6 +403,12 @@ TEST(ToolLibrary, WrongUsesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(Contains(r.err, c.err)) << r.err;
     EXPECT_FALSE(fs::exists(dir + "/out"));
   }
+  // A name with control codes is shown with "?" in their place.
+  const auto hostile = kvtest::RunProgram(kTool, {"library", dir + "/out2", dir + "/bad\x1b]0;X\x07\nFAKE: error: y"});
+  EXPECT_EQ(hostile.exit_code, 1);
+  EXPECT_TRUE(Contains(hostile.out, dir + "/bad?]0;X??FAKE: error: y: error: not a directory\n")) << hostile.out;
+  EXPECT_EQ(hostile.out.find('\x1b'), std::string::npos);
+
   // An issue inside the site, or the site inside an issue: refused, nothing removed.
   const auto inside = kvtest::RunProgram(kTool, {"library", dir + "/site", dir + "/site/issues/x"});
   EXPECT_EQ(inside.exit_code, 1);
