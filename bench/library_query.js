@@ -1,7 +1,8 @@
 // The library's search in headless Chromium, from file:// as a reader opens the site:
-// for each query, a fresh page of search.html (nothing cached), the query typed at once, then the time
-// from the input to the results shown (the page's own measure, KV_LIB.last.ms) and the
-// bytes the query loaded (the parts it asked for, as the site holds them).
+// for each query, fresh pages of search.html (nothing cached), the query typed at once, then the
+// time from the input to the results shown (the page's own measure, KV_LIB.last.ms; the
+// median of KV_BENCH_RUNS pages, 5) and the bytes the query loaded (the parts it asked for,
+// as the site holds them).
 //   node bench/library_query.js SITE QUERY...
 'use strict';
 const fs = require('fs');
@@ -24,24 +25,28 @@ function size(url) {
   const page0 = ['search.html', 'library-search.js', 'library.css']
     .reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
   console.log(`the search page itself (search.html, library-search.js, library.css): ${(page0 / 1024).toFixed(1)} KB`);
+  const runs = Number(process.env.KV_BENCH_RUNS || 5);
   for (const query of queries) {
-    {
+    const times = [];
+    let last, bytes = 0;
+    for (let run = 0; run < runs; ++run) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.goto(pathToFileURL(path.join(path.resolve(site), 'search.html')).href, { waitUntil: 'load' });
       await page.evaluate(() => { window.KV_LIB.loaded.length = 0; window.KV_LIB.last = null; });
-      const wall = Date.now();
       await page.evaluate((q) => { const b = document.getElementById('q'); b.value = q; b.dispatchEvent(new Event('input')); }, query);
       await page.waitForFunction((q) => window.KV_LIB.last && window.KV_LIB.last.query === q, { timeout: 60000 }, query);
-      const last = await page.evaluate(() => ({ ...window.KV_LIB.last, loaded: window.KV_LIB.loaded.slice() }));
-      const bytes = last.loaded.reduce((n, u) => n + size(u), 0);
-      const parts = last.loaded.length;
-      console.log(`"${query}": ${last.hits} hits in ` +
-        `${last.issues} issues; ${last.ms.toFixed(1)} ms to results (${last.found.toFixed(1)} ms to know them; ${Date.now() - wall} ms as puppeteer sees it); ` +
-        `${(bytes / 1024).toFixed(1)} KB in ${parts} files loaded`);
-      if (process.env.KV_BENCH_DETAIL) for (const u of last.loaded) console.log(`  ${size(u)} ${u}`);
+      last = await page.evaluate(() => ({ ...window.KV_LIB.last, loaded: window.KV_LIB.loaded.slice() }));
+      bytes = last.loaded.reduce((n, u) => n + size(u), 0);
+      times.push([last.ms, last.found, last.tables]);
       await context.close();
     }
+    const at = (i) => times.map((t) => t[i]).sort((x, y) => x - y);
+    const median = (l) => l[Math.floor(l.length / 2)];
+    console.log(`"${query}": ${last.hits} hits in ${last.issues} issues; ${bytes} bytes (${(bytes / 1024).toFixed(1)} KB) ` +
+      `in ${last.loaded.length} files; to results ${median(at(0)).toFixed(1)} ms (median of ${runs} fresh pages; ` +
+      `best ${at(0)[0].toFixed(1)}), the hits known after ${median(at(1)).toFixed(1)} ms, their issues' tables after ${median(at(2)).toFixed(1)} ms`);
+    if (process.env.KV_BENCH_DETAIL) for (const u of last.loaded) console.log(`  ${size(u)} ${u}`);
   }
   await browser.close();
 })().catch((e) => { console.error(e); process.exit(1); });

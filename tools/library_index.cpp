@@ -223,8 +223,7 @@ bool LoadIssueWords(std::string_view bytes, IssueWords& words) {
     if (f.size() == 3 && f[0] == "doc" && words.documents.size() < kSlotDocuments) {
       words.documents.push_back({UnsaveField(f[1]), UnsaveField(f[2])});
     } else if (f.size() == 3 && f[0] == "word") {
-      const std::vector<std::string> folded = SearchWords(f[1]);
-      if (folded.size() != 1 || folded[0] != f[1] || f[1].size() > kWordLetters) return false;
+      if (!IsWordText(f[1])) return false;  // a word as SearchWords folds it
       std::vector<std::uint8_t>& docs = words.words[std::string(f[1])];
       for (std::string_view n : SplitSaved(f[2], ',')) {
         unsigned value = 0;
@@ -431,7 +430,7 @@ std::string LibrarySearchScript() {
 (function () {
   'use strict';
   var SLOT = 128, DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
-  var GROUPS = 10;  // issues shown at a time
+  var GROUPS = 8;  // issues shown at a time
   var LETTERS = 32;  // a longer word is known by its first 32 letters
   var waiting = {}, cache = {};
   function deliver(key, value) {
@@ -549,12 +548,14 @@ std::string LibrarySearchScript() {
     });
     status.textContent = hits.length === 0 ? 'Nincs tal\u00e1lat.'
       : hits.length + ' tal\u00e1lat ' + groups.length + ' sz\u00e1mban';
-    var shown = 0;
+    var shown = 0, tablesAt = 0;
     async function next() {
       var batch = groups.slice(shown, shown + GROUPS);
       shown += batch.length;
       var tables = await Promise.all(batch.map(function (g) { return load('d/' + g.slot); }));
       if (mine !== generation) return;
+      tablesAt = tablesAt || performance.now() - started;
+      var all = document.createDocumentFragment();
       batch.forEach(function (g, i) {
         var table = tables[i];
         if (!table) return;
@@ -573,14 +574,15 @@ std::string LibrarySearchScript() {
           ul.appendChild(li);
         });
         section.appendChild(ul);
-        results.appendChild(section);
+        all.appendChild(section);
       });
+      results.appendChild(all);
       more.hidden = shown >= groups.length;
     }
     await next();
     more.onclick = next;
     LIB.last = { query: box.value, hits: hits.length, issues: groups.length, ms: performance.now() - started,
-                 found: found };
+                 found: found, tables: tablesAt };
   }
   document.addEventListener('DOMContentLoaded', function () {
     var box = document.getElementById('q'), results = document.getElementById('results');

@@ -513,6 +513,20 @@ int VerbLibrary(const Args& arguments) {
   for (const char* sub : {"issues", "library", "search", "search/n", "search/u", "search/d"})
     if (!MakeSiteFolder(out + sub, error)) return Fail(out + sub, error);
 
+  // What a run cut short left: a new issue folder not yet in place is removed; an old
+  // one taken aside and not yet replaced goes back.
+  {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(out + "issues", ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() < 6 || name[0] != '.') continue;
+      const std::string folder = name.substr(1, name.size() - 5), kind = name.substr(name.size() - 4);
+      if (!ValidFolder(folder) || (kind != ".new" && kind != ".old")) continue;
+      const std::string place = out + "issues/" + folder;
+      if (kind == ".old" && !IsFolder(place) && ::rename(e.path().c_str(), place.c_str()) == 0) continue;
+      RemoveTree(e.path().string());
+    }
+  }
   run.old_manifest = ReadManifest(out);
   run.salt = MakersSalt(run.reader);
   std::map<std::string, const IssueEntry*> before;  // by source
@@ -658,6 +672,16 @@ int VerbLibrary(const Args& arguments) {
       if (run.verbose) std::printf("%s: removed\n", Printable(out + path).c_str());
     }
   };
+  // A run cut short while the index was written leaves this mark: the next one builds the
+  // index whole.
+  const std::string mark = out + "library/writing-the-index";
+  struct stat mark_st {};
+  if (::lstat(mark.c_str(), &mark_st) == 0) patch = false;
+  const int problems_before = run.problems;
+  if (!WriteOutput(mark, "the search index is being written\n", error, false)) {
+    Say(mark, error);
+    ++run.problems;
+  }
   if (patch) {
     std::set<std::string> splits;
     for (const auto& [path, hash] : run.old_manifest.files)
@@ -696,6 +720,7 @@ int VerbLibrary(const Args& arguments) {
     Say(out, error);
     ++run.problems;
   }
+  if (run.problems == problems_before) ::unlink(mark.c_str());
   std::printf("%s: %zu issues (%d published, %d unchanged, %d not published); %d files of the site rewritten, "
               "%d unchanged, %d removed\n",
               Printable(out).c_str(), run.manifest.issues.size(), changed, unchanged, failed, run.rewritten, run.kept,

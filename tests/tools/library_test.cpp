@@ -294,7 +294,12 @@ TEST(ToolLibrary, PublishingAgainRewritesOnlyTheChangedIssue) {
   Library lib = MakeLibrary("library-again");
   const std::string out = lib.dir + "/site";
   ASSERT_EQ(Publish(out, lib.issues).exit_code, 0);
+  // A run cut short between its renames: the new folder is dropped, the old one put back.
+  fs::rename(out + "/issues/issue1", out + "/issues/.issue1.old");
+  fs::create_directories(out + "/issues/.issue2.new/articles");
   const auto same = Publish(out, lib.issues);
+  EXPECT_FALSE(fs::exists(out + "/issues/.issue2.new"));
+  EXPECT_FALSE(fs::exists(out + "/issues/.issue1.old"));
   ASSERT_EQ(same.exit_code, 0) << same.out;
   EXPECT_TRUE(Contains(same.out, "3 issues (0 published, 3 unchanged, 0 not published); 0 files of the site rewritten"))
       << same.out;
@@ -328,6 +333,13 @@ TEST(ToolLibrary, PublishingAgainRewritesOnlyTheChangedIssue) {
   EXPECT_TRUE(changed.count("search/n/z.js")) << "the part of \"zsombor\"";
   EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/search/n/z.js"), "\"zsombor\":\""));
   EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/library/manifest.tsv"), "issue\t" + fs::canonical(lib.issues[2]).string()));
+
+  // A run cut short while writing the index: the next builds it whole.
+  kvtest::WriteFile(out + "/library/writing-the-index", "");
+  kvtest::WriteFile(out + "/search/n/z.js", "damaged");
+  ASSERT_EQ(Publish(out, lib.issues).exit_code, 0);
+  EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/search/n/z.js"), "\"zsombor\":\""));
+  EXPECT_FALSE(fs::exists(out + "/library/writing-the-index"));
 
   // In another order, the search is built whole again: the documents are numbered anew.
   const auto turned = Publish(out, {lib.issues[1], lib.issues[0], lib.issues[2]});
