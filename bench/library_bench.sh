@@ -43,9 +43,9 @@ echo "the site: $(du -sb "$site" | cut -f1 | numfmt --to=iec) in $(find "$site" 
 echo "the largest parts: $(find "$site/search" -type f -printf '%s %P\n' | sort -rn | head -3 | tr '\n' ' ')"
 
 echo "two-word queries in headless Chromium (goals: under 200 KB loaded and under 50 ms)"
-while read -r query; do
-  node "$here/bench/library_query.js" "$site" "$query" | sed 's/^/  /'
-done <"$gen/queries.txt"
+mapfile -t queries <"$gen/queries.txt"
+node "$here/bench/library_query.js" "$site" "${queries[@]}" | sed 's/^/  /' ||
+  echo "  (no puppeteer-core: NODE_PATH must lead to it; bash scripts/test-web.sh --setup installs it)"
 
 publish "publishing again, nothing changed"
 # One article of the middle issue grows by a paragraph; the issue is built again.

@@ -39,6 +39,12 @@ echo
 echo "== lighthouse on the archive site (index and two articles, mobile and desktop)"
 bash "$here/bench/archive_lighthouse.sh" "$build"
 echo
+# The library at scale: 1,000 generated issues (some 4 GB in build-bench/library; the
+# issues are kept for the next run), its queries in Chromium with the web tests' puppeteer-core.
+echo "== the library of ${KV_LIBRARY_ISSUES:-1000} issues"
+[[ ${KV_SKIP_WEB:-0} != 1 ]] && bash "$here/scripts/test-web.sh" --setup >/dev/null
+NODE_PATH=$here/build-web/npm/node_modules bash "$here/bench/library_bench.sh" "$build" "$build/library" "${KV_LIBRARY_ISSUES:-1000}"
+echo
 # The web reader, where emscripten is installed: the site and puppeteer-core as the web
 # tests have them.
 if [[ ${KV_SKIP_WEB:-0} != 1 ]]; then
