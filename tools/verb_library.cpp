@@ -722,9 +722,9 @@ int VerbLibrary(const Args& arguments) {
   }
   if (run.problems == problems_before) ::unlink(mark.c_str());
   std::printf("%s: %zu issues (%d published, %d unchanged, %d not published); %d files of the site rewritten, "
-              "%d unchanged, %d removed\n",
+              "%d unchanged, %d removed%s\n",
               Printable(out).c_str(), run.manifest.issues.size(), changed, unchanged, failed, run.rewritten, run.kept,
-              removed);
+              removed, run.reader.empty() ? "; no web reader is installed, so the issues have none" : "");
   return failed > 0 || run.problems > 0 ? kExitFailed : kExitOk;
 }
 
