@@ -26,11 +26,7 @@ void SayProblems(std::string_view path, const FileProblems& problems) {
   }
   if (problems.hidden() != 0)
     std::fprintf(stderr, "%s: note: %s like those above not shown\n", file.c_str(),
-                 Counted(problems.hidden(), "more problem", "more problems").c_str());
-}
-
-std::string Counted(std::size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+                 CountOf(problems.hidden(), "more problem").c_str());
 }
 
 }  // namespace tool

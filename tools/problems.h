@@ -39,7 +39,4 @@ class FileProblems {
 // the parts that are 0), then "PATH: note: N more problems ..." when some were not shown.
 void SayProblems(std::string_view path, const FileProblems& problems);
 
-// "1 problem", "2 problems"; "1 character", ...
-std::string Counted(std::size_t n, std::string_view one, std::string_view many);
-
 }  // namespace tool

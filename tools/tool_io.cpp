@@ -8,6 +8,7 @@ namespace {
 
 std::string g_verb;
 std::string g_usage;
+std::string g_tool_command = "kelvarondis-tool";
 
 }  // namespace
 
@@ -19,6 +20,12 @@ void SetVerb(std::string_view verb, std::string_view usage) {
 }
 
 const std::string& VerbName() { return g_verb; }
+
+void SetToolCommand(std::string_view argv0) {
+  g_tool_command = argv0.find('/') == std::string_view::npos ? "kelvarondis-tool" : std::string(argv0);
+}
+
+const std::string& ToolCommand() { return g_tool_command; }
 
 std::string CountOf(std::size_t n, std::string_view noun) {
   return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");

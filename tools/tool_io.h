@@ -28,6 +28,10 @@ inline constexpr int kExitUsage = 2;
 // OUT.DAT") for usage errors.
 void SetVerb(std::string_view verb, std::string_view usage);
 const std::string& VerbName();
+// How the user ran the tool, for the commands a message suggests: the path given
+// ("build/bin/kelvarondis-tool") when it was run by one, else "kelvarondis-tool".
+void SetToolCommand(std::string_view argv0);
+const std::string& ToolCommand();
 
 // Every message and report line shows control codes as "?", whatever the path or the
 // reason holds (the programs' one filter, platform/runtime.h).

@@ -154,12 +154,12 @@ int VerbEncode(const Args& arguments) {
     if (p.column != 0) where += ", column " + std::to_string(p.column);
     Say(in_name, where.empty() ? p.reason : where + ": " + p.reason);
   }
-  if (r.problems.hidden() != 0) Say(in_name, Counted(r.problems.hidden(), "more problem", "more problems") + " like those above not shown");
+  if (r.problems.hidden() != 0) Say(in_name, CountOf(r.problems.hidden(), "more problem") + " like those above not shown");
   if (r.problems.count() > 0)
-    return Fail(in_name, Counted(r.problems.count(), "problem", "problems") + "; nothing was written");
+    return Fail(in_name, CountOf(r.problems.count(), "problem") + "; nothing was written");
   if (!WriteOutput(out_path, r.article, error)) return Fail(out_name, error);
   if (r.replaced > 0)
-    Say(in_name, Counted(static_cast<std::size_t>(r.replaced), "character", "characters") + " replaced by their CWI-2 forms");
+    Say(in_name, CountOf(static_cast<std::size_t>(r.replaced), "character") + " replaced by their CWI-2 forms");
   return kExitOk;
 }
 

@@ -380,7 +380,7 @@ bool Build::WriteAll(const std::vector<MadeFile>& files, const issues::IssueCont
     Fail(toc_path, error);
     return false;
   }
-  Say(out_, Counted(static_cast<std::size_t>(written), "file", "files") + " and the table of contents written");
+  Say(out_, CountOf(static_cast<std::size_t>(written), "file") + " and the table of contents written");
   return true;
 }
 
@@ -400,7 +400,7 @@ int Build::Report() {
     count += t.article.problems.count();
   }
   if (count == 0) return kExitOk;
-  Say(src_, Counted(count, "problem", "problems") + "; nothing written");
+  Say(src_, CountOf(count, "problem") + "; nothing written");
   return kExitFailed;
 }
 
@@ -438,11 +438,11 @@ int Build::Run() {
   }
   CheckPlaces(files);
   if (toml_replaced_ > 0)
-    Say(toml_, Counted(static_cast<std::size_t>(toml_replaced_), "character", "characters") + " replaced by their CWI-2 forms");
+    Say(toml_, CountOf(static_cast<std::size_t>(toml_replaced_), "character") + " replaced by their CWI-2 forms");
   for (const Text& t : texts_)
     if (t.article.replaced > 0)
       Say(src_ + "/" + t.source,
-          Counted(static_cast<std::size_t>(t.article.replaced), "character", "characters") + " replaced by their CWI-2 forms");
+          CountOf(static_cast<std::size_t>(t.article.replaced), "character") + " replaced by their CWI-2 forms");
   if (Report() != kExitOk || !source.contents) return kExitFailed;
   // The intro's files are no entry's. An issue made without both has no intro, and its
   // contents say so; one of them alone is an intro that lacks the other.

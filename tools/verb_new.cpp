@@ -378,7 +378,7 @@ int VerbNew(const Args& arguments) {
   for (const ExampleFile& f : files)
     if (!WriteOutput(src + "/" + f.path, f.bytes, error, false)) return Fail(src + "/" + f.path, error);
   if (!SyncFiles(src, error)) return Fail(src, error);
-  Say(src, "an example issue's source folder; edit issue.toml, then: kelvarondis-tool build " + src + " OUT");
+  Say(src, "an example issue's source folder; edit issue.toml, then: " + ToolCommand() + " build " + src + " OUT");
   return kExitOk;
 }
 

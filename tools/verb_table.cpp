@@ -97,6 +97,7 @@ int RunTool(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   SetVerb("", "VERB [OPTIONS] ARGS...");
+  if (argc > 0) SetToolCommand(argv[0]);
   if (argc < 2) {
     PrintUsage(stderr);
     return kExitUsage;
