@@ -8,18 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "issues/catalog.h"
 #include "platform/cwi2.h"
 #include "tools/issue_files.h"
+#include "tools/page_template.h"
 #include "tools/tool_io.h"
 #include "tools/verbs.h"
 
@@ -99,45 +100,6 @@ bool WriteNew(const fs::path& path, const std::string& bytes, std::string& error
   return true;
 }
 
-// A JSON string that can stand inside a <script> element: no "<", ">" or "&" that could
-// end the element or start a comment there, and no U+2028/U+2029, which older script
-// parsers take for line ends.
-std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x7f) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-// Text for HTML, good between tags and inside a quoted attribute alike.
-std::string HtmlText(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else if (c == '\'') out += "&#39;";
-    else out += c;
-  }
-  return out;
-}
-
 // Whether a file name can go into the page as it is.
 bool ValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
@@ -149,37 +111,6 @@ bool ValidUtf8(std::string_view s) {
     i += static_cast<std::size_t>(extra) + 1;
   }
   return true;
-}
-
-// A value for the page's template, already escaped for the place its placeholder stands.
-struct Slot {
-  std::string_view name;  // "@TITLE@"
-  std::string text;
-};
-
-// The template with each placeholder replaced, in one pass from the start: what a value
-// brings in is never read again, so a title holding "@CONFIG@" stays that text.
-std::string FillTemplate(std::string_view page, const std::vector<Slot>& slots) {
-  std::string out;
-  out.reserve(page.size());
-  std::size_t at = 0;
-  while (at < page.size()) {
-    const std::size_t mark = page.find('@', at);
-    if (mark == std::string_view::npos) break;
-    out.append(page, at, mark - at);
-    const Slot* hit = nullptr;
-    for (const Slot& slot : slots)
-      if (page.compare(mark, slot.name.size(), slot.name) == 0) hit = &slot;
-    if (hit) {
-      out += hit->text;
-      at = mark + hit->name.size();
-    } else {
-      out += '@';
-      at = mark + 1;
-    }
-  }
-  out.append(page, std::min(at, page.size()));
-  return out;
 }
 
 struct Listing {
@@ -285,10 +216,16 @@ int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, c
   const std::string config = "{\"program\":" + JsonString(page.program) + ",\"title\":" + JsonString(page.title) +
                              ",\"issue\":" + JsonString(issue_key) + ",\"files\":" + files_json + ",\"args\":[]}";
   // The values' places in reader.html: the title in the page's text and attributes, the
-  // configuration as a JSON data block, the program's name in the script's address.
-  const std::string html = FillTemplate(html_template, {{"@TITLE@", HtmlText(page.title)},
-                                                        {"@CONFIG@", config},
-                                                        {"@PROGRAM@", HtmlText(page.program)}});
+  // configuration (made of JSON strings) as a JSON data block, the program's name in the
+  // script's address. A template with a placeholder the tool has no value for is damaged.
+  std::string html;
+  try {
+    html = FillPage(html_template, {{"TITLE", PageContext::Text, page.title},
+                                    {"CONFIG", PageContext::Markup, config},
+                                    {"PROGRAM", PageContext::Url, page.program}});
+  } catch (const std::logic_error& e) {
+    return fail((reader / "reader.html").string() + ": not the web reader's page (" + e.what() + ")");
+  }
   if (!WriteNew(tmp / "index.html", html, error)) return fail(error);
 
   // OUT may be an empty folder (made for the upload, say); anything else stays untouched.

@@ -45,7 +45,7 @@ Scene MakeScene(const std::string& scratch, const std::string& sample = "issue-i
   const std::string& dir = s.reader;
   fs::create_directories(dir);
   kvtest::WriteFile(dir + "/reader.html",
-                    "<title>@TITLE@</title><p aria-label=\"@TITLE@\">@@TITLE@@</p>"
+                    "<title>@TITLE@</title><p aria-label=\"@TITLE@\">@@@TITLE@@@</p>"
                     "<script type=\"application/json\">@CONFIG@</script><script src=\"@PROGRAM@.js\"></script>");
   kvtest::WriteFile(dir + "/reader.css", "reader.css");
   for (const char* p : {"kelvarondis9", "kelvarondis8", "kelvarondis", "kelvarondis-intro"})
@@ -162,7 +162,7 @@ TEST(ToolWeb, TheTemplateIsFilledOnceWithEachValueEscapedForItsPlace) {
   const std::string html = "@TITLE@&quot;+alert(1)+&quot;&lt;i&gt;&amp;&#39;@CONFIG@";
   EXPECT_TRUE(Contains(index, "<title>" + html + "</title>")) << index.substr(0, 300);
   EXPECT_TRUE(Contains(index, "aria-label=\"" + html + "\""));
-  EXPECT_TRUE(Contains(index, "<p aria-label=\"" + html + "\">@" + html + "@</p>")) << "an @ beside a placeholder stays";
+  EXPECT_TRUE(Contains(index, "<p aria-label=\"" + html + "\">@" + html + "@</p>")) << "@@ is one @";
   EXPECT_TRUE(Contains(index, "\"title\":\"@TITLE@\\\"+alert(1)+\\\"\\u003ci\\u003e\\u0026'@CONFIG@\"")) << index;
   EXPECT_TRUE(Contains(index, "\"@PROGRAM@\"")) << "a file named @PROGRAM@ is listed as itself";
   EXPECT_TRUE(Contains(index, "\"@CONFIG@\""));
@@ -204,6 +204,10 @@ TEST(ToolWeb, UsageAndAMissingReader) {
   const Scene scene = MakeScene("web-usage");
   const std::string& issue = scene.issue;
   const std::string out = scene.dir + "/site";
+  // A reader whose page asks for a value the tool does not have.
+  const std::string damaged = scene.dir + "/damaged";
+  fs::copy(scene.reader, damaged, fs::copy_options::recursive);
+  kvtest::WriteFile(damaged + "/reader.html", "<title>@NAME@</title>");
   const struct {
     std::vector<std::string> args;
     int exit_code;
@@ -215,6 +219,7 @@ TEST(ToolWeb, UsageAndAMissingReader) {
       {{issue, out, "--frobnicate"}, 2, "unknown option --frobnicate"},
       {{issue + "/DAT/BEVEZ.DAT", out}, 2, "is not a directory"},
       {{issue, out, "--web-reader=" + issue}, 1, "no web reader in"},
+      {{issue, out, "--web-reader=" + damaged}, 1, "not the web reader's page (page template: no value for @NAME@)"},
   };
   for (const auto& c : cases) {
     const auto r = Web(c.args);

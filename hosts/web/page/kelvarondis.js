@@ -272,7 +272,7 @@ var KV = (function () {
     lastSeen = now;
     if (now.mode !== 3) {
       if (!before || before.mode === 3) {
-        var name = lastBar ? 'Kép: ' + lastBar : 'Kép';
+        var name = 'Kép: ' + (lastBar || config.title || '');
         canvas.setAttribute('aria-label', name);
         if (screenText) screenText.textContent = name;
         announce(name);
@@ -293,7 +293,7 @@ var KV = (function () {
       if (to > from) (text ? spans : recoloured).push({ row: r, from: from, to: to });
     }
     if (!spans.length && recoloured.length && recoloured.length <= 3) {
-      // The highlight moved: the row whose cells took the background another row had.
+      // The highlight moved: only colours changed, in the rows it left and reached.
       recoloured.forEach(function (a) {
         a.was = background(before.bytes, a.row, a.from, a.to);
         a.is = background(now.bytes, a.row, a.from, a.to);
