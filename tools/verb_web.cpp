@@ -160,6 +160,7 @@ bool ListIssue(const fs::path& dir, Listing& out) {
 struct Page {
   std::string program;  // "kelvarondis9"
   std::string title;    // "Kelvarondis IX"
+  bool music = false;   // the page asks for the gesture that lets it play sound from the start
 };
 
 int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, const Page& page,
@@ -214,7 +215,8 @@ int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, c
   }
   files_json += "]";
   const std::string config = "{\"program\":" + JsonString(page.program) + ",\"title\":" + JsonString(page.title) +
-                             ",\"issue\":" + JsonString(issue_key) + ",\"files\":" + files_json + ",\"args\":[]}";
+                             ",\"issue\":" + JsonString(issue_key) + ",\"files\":" + files_json + ",\"args\":[]" +
+                             (page.music ? ",\"sound\":true}" : "}");
   // The values' places in reader.html: the title in the page's text and attributes, the
   // configuration (made of JSON strings) as a JSON data block, the program's name in the
   // script's address. A template with a placeholder the tool has no value for is damaged.
@@ -259,7 +261,7 @@ int VerbWeb(const Args& arguments) {
   reader = FindWebReader(reader);
   if (reader.empty()) return Fail("", "no web reader: " + MissingWebReaderHint() + ", or name one with --web-reader=DIR");
   Page page;
-  if (intro) page = {"kelvarondis-intro", "Kelvarondis IX intro"};
+  if (intro) page = {"kelvarondis-intro", "Kelvarondis IX intro", true};
   else if (choice.contents) page = {"kelvarondis", cwi2::ToUtf8(choice.contents->catalog.name)};
   else if (choice.id == issues::IssueId::Viii) page = {"kelvarondis8", "Kelvarondis VIII"};
   else page = {"kelvarondis9", "Kelvarondis IX"};

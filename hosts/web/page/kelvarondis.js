@@ -4,7 +4,8 @@
 // JSON data block, <script type="application/json" id="kv-config"> (no inline script, so
 // that the page's Content-Security-Policy can forbid them all):
 //   { program, title, issue: "a key of this issue in the browser's storage",
-//     files: ["DAT/START.DAT", ...] (relative to issue/), args: ["S"], audio: true }
+//     files: ["DAT/START.DAT", ...] (relative to issue/), args: ["S"],
+//     sound: true (the program plays music from its start: the page asks for a gesture) }
 var KV = (function () {
   'use strict';
   var config = {};
@@ -483,13 +484,18 @@ var KV = (function () {
       stop: function () { node.disconnect(); chunks = []; queued = 0; kv.audio = null; },
     };
     checkSound();
-    if (context.state !== 'running' && overlay) {
-      overlay.textContent = 'Kattints vagy nyomj meg egy billentyűt a hanghoz';
-      overlay.hidden = kv.started;
-      overlay.onclick = function () { startSound(); };
-    }
+    if (context.state !== 'running') askForSound();
     return 1;
   };
+  function askForSound() {
+    if (!overlay || kv.started) return;
+    overlay.textContent = 'Kattints vagy nyomj meg egy billentyűt a hanghoz';
+    overlay.hidden = false;
+    overlay.onclick = function () { startSound(); };
+  }
+  // A page whose program plays music from its start (the intro) asks at once, before the
+  // program has loaded.
+  if (config.sound) askForSound();
 
   // ---- the issue's files and the browser's copies -----------------------------------
   var DB_NAME = 'kelvarondis', STORE = 'files';
