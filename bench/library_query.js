@@ -47,6 +47,23 @@ function size(url) {
       `in ${last.loaded.length} files; to results ${median(at(0)).toFixed(1)} ms (median of ${runs} fresh pages; ` +
       `best ${at(0)[0].toFixed(1)}), the hits known after ${median(at(1)).toFixed(1)} ms, their issues' tables after ${median(at(2)).toFixed(1)} ms`);
     if (process.env.KV_BENCH_DETAIL) for (const u of last.loaded) console.log(`  ${size(u)} ${u}`);
+    // Typed as a reader types it, a key every 150 ms (the page waits for a pause of 200 ms
+    // before it searches again): the time from the last key to the results, and the bytes
+    // of the whole typing.
+    const typed = [];
+    for (let run = 0; run < runs; ++run) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.goto(pathToFileURL(path.join(path.resolve(site), 'search.html')).href, { waitUntil: 'load' });
+      await page.type('#q', query, { delay: 150 });
+      await page.waitForFunction((q) => window.KV_LIB.last && window.KV_LIB.last.query === q, { timeout: 60000 }, query);
+      last = await page.evaluate(() => ({ ...window.KV_LIB.last, typedAt: window.KV_LIB.typedAt, loaded: window.KV_LIB.loaded.slice() }));
+      typed.push([last.at - last.typedAt, last.loaded.reduce((n, u) => n + size(u), 0), last.loaded.length]);
+      await context.close();
+    }
+    const typedMs = typed.map((t) => t[0]).sort((x, y) => x - y);
+    console.log(`  typed: ${median(typedMs).toFixed(1)} ms from the last key to the results (best ${typedMs[0].toFixed(1)}); ` +
+      `${(typed[0][1] / 1024).toFixed(1)} KB in ${typed[0][2]} files loaded while typing`);
   }
   await browser.close();
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -431,6 +431,7 @@ std::string LibrarySearchScript() {
   'use strict';
   var SLOT = 128, DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
   var GROUPS = 8;  // issues shown at a time
+  var PAUSE = 200;  // ms between keys that count as typing on
   var LETTERS = 32;  // a longer word is known by its first 32 letters
   var waiting = {}, cache = {};
   function deliver(key, value) {
@@ -534,8 +535,8 @@ std::string LibrarySearchScript() {
   }
   var generation = 0;
   async function show(box, results, status, more) {
-    var mine = ++generation, started = performance.now();
-    var hits = await search(box.value), found = performance.now() - started;
+    var mine = ++generation, started = performance.now(), asked = box.value;
+    var hits = await search(asked), found = performance.now() - started;
     if (mine !== generation) return;
     results.textContent = '';
     more.hidden = true;
@@ -580,9 +581,10 @@ std::string LibrarySearchScript() {
       more.hidden = shown >= groups.length;
     }
     await next();
+    if (mine !== generation) return;
     more.onclick = next;
-    LIB.last = { query: box.value, hits: hits.length, issues: groups.length, ms: performance.now() - started,
-                 found: found, tables: tablesAt };
+    LIB.last = { query: asked, hits: hits.length, issues: groups.length, ms: performance.now() - started,
+                 found: found, tables: tablesAt, at: performance.now() };
   }
   document.addEventListener('DOMContentLoaded', function () {
     var box = document.getElementById('q'), results = document.getElementById('results');
@@ -590,7 +592,17 @@ std::string LibrarySearchScript() {
     if (!box) return;
     var q = new URLSearchParams(location.search).get('q');
     if (q) box.value = q;
-    box.addEventListener('input', function () { show(box, results, status, more); });
+    // While keys come quicker than PAUSE apart, the search waits for a pause: the parts of
+    // every beginning typed on the way are not loaded. A first key, or a pasted query, is
+    // searched at once.
+    var typedAt = -Infinity, waitingFor = 0;
+    box.addEventListener('input', function () {
+      var now = performance.now(), typing = now - typedAt < PAUSE;
+      typedAt = LIB.typedAt = now;
+      clearTimeout(waitingFor);
+      if (typing) waitingFor = setTimeout(function () { show(box, results, status, more); }, PAUSE);
+      else show(box, results, status, more);
+    });
     show(box, results, status, more);
   });
 })();
