@@ -94,7 +94,8 @@ TEST(ToolLibrary, IndexListsTheIssuesInOrderWithTheirCovers) {
   const auto r = Publish(out, lib.issues);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   for (const char* name : {"issue1", "issue2", "issue3"})
-    EXPECT_TRUE(Contains(r.out, "published in " + out + "/issues/" + name + " (3 articles, 1 picture)")) << r.out;
+    // ", the web reader" follows where the build tree has one (after scripts/build-web.sh).
+    EXPECT_TRUE(Contains(r.out, "published in " + out + "/issues/" + name + " (3 articles, 1 picture")) << r.out;
 
   const std::string index = kvtest::ReadFile(out + "/index.html");
   EXPECT_TRUE(Contains(index, "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'self'"));
@@ -120,7 +121,7 @@ TEST(ToolLibrary, IndexListsTheIssuesInOrderWithTheirCovers) {
   // The issue's title in the search's table of it: a JSON string that no "</script>" ends.
   EXPECT_TRUE(Contains(kvtest::ReadFile(out + "/search/d/0.js"), "\"t\":\"Els\xC5\x91 \\u003cb\\u003esz\xC3\xA1m\\u003c/b\\u003e \\u0026 \\\"id"));
   // Without a web reader no reader link; with one, each issue's reader beside its pages.
-  EXPECT_FALSE(Contains(index, "web/index.html"));
+  EXPECT_EQ(Contains(index, "web/index.html"), Contains(r.out, ", the web reader)")) << r.out;
 }
 
 TEST(ToolLibrary, WithTheWebReaderEachIssueHasItsReaderBesideItsPages) {
