@@ -237,7 +237,7 @@ int MakeSite(const fs::path& dir, const fs::path& out, const fs::path& reader, c
     if (::rmdir(out.c_str()) != 0) return fail("cannot replace " + out.string() + ": " + std::strerror(errno));
   }
   if (::rename(tmp.c_str(), out.c_str()) != 0) return fail("cannot create " + out.string() + ": " + std::strerror(errno));
-  std::printf("%s: %zu files of the issue, %s\n", out.string().c_str(), listing.files.size(), page.program.c_str());
+  std::printf("%s: %zu files of the issue, %s\n", Printable(out.string()).c_str(), listing.files.size(), page.program.c_str());
   return kExitOk;
 }
 
