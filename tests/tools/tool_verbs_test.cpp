@@ -14,6 +14,7 @@
 #include "pictures/pcx_decoder.h"
 #include "pictures/pcx_encoder.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/png_rgb.h"
 #include "tests/support/tool_tree.h"
 
 namespace fs = std::filesystem;
@@ -32,25 +33,6 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<std::uint
   image.height = static_cast<png_uint_32>(h);
   image.format = PNG_FORMAT_RGB;
   return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
-struct Rgb {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-Rgb ReadPng(const std::string& path) {
-  Rgb out;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) out = Rgb{};
-  return out;
 }
 
 // A PCX as 320 x 200 brightness values (the sum of the palette colour's components).
@@ -147,11 +129,11 @@ TEST(ToolPixelShape, PngAspectAndBack) {
   const std::string dir = kvtest::ScratchDir("tool-png-aspect");
   const std::string sample = Built("issue-ix/GFX/GFX8.PCX");
   ASSERT_EQ(Tool({"png", sample, dir + "/plain.png"}).exit_code, 0);
-  const Rgb plain = ReadPng(dir + "/plain.png");
+  const kvtest::RgbPicture plain = kvtest::ReadPngRgb(dir + "/plain.png");
   EXPECT_EQ(plain.width, 320);
   EXPECT_EQ(plain.height, 200);
   ASSERT_EQ(Tool({"png", "--aspect", sample, dir + "/shown.png"}).exit_code, 0);
-  const Rgb shown = ReadPng(dir + "/shown.png");
+  const kvtest::RgbPicture shown = kvtest::ReadPngRgb(dir + "/shown.png");
   ASSERT_EQ(shown.width, 1600);
   ASSERT_EQ(shown.height, 1200);
   int unsharp = 0;
