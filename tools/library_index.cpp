@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "tools/page_template.h"
 #include "tools/site_search.h"
 #include "tools/tool_io.h"
 
@@ -124,15 +125,15 @@ void WritePart(const std::string& prefix, Postings::const_iterator first, Postin
 
 std::string DocTable(std::uint32_t slot, const std::string& title, const std::string& href, const IssueWords& words) {
   std::string table = "KV_LIB.docs(" + std::to_string(slot) + ",{\"t\":";
-  AppendJson(table, title);
+  table += JsonString(title);
   table += ",\"h\":";
-  AppendJson(table, href);
+  table += JsonString(href);
   table += ",\"d\":[";
   for (std::size_t d = 0; d < words.documents.size(); ++d) {
     table += d ? ",[" : "[";
-    AppendJson(table, words.documents[d].title);
+    table += JsonString(words.documents[d].title);
     table += ',';
-    AppendJson(table, words.documents[d].href);
+    table += JsonString(words.documents[d].href);
     table += ']';
   }
   return table + "]});\n";

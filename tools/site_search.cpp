@@ -90,8 +90,6 @@ std::vector<std::string> SearchWords(std::string_view utf8) {
   return out;
 }
 
-void AppendJson(std::string& out, std::string_view s) { out += JsonString(s); }
-
 std::string SearchScript(const std::vector<SearchDocument>& documents) {
   std::map<std::string, std::set<std::size_t>> index;
   for (std::size_t d = 0; d < documents.size(); ++d) {

@@ -19,9 +19,6 @@ struct SearchDocument {
 // ("Sárkány" -> "sarkany"), digits; anything else separates words.
 std::vector<std::string> SearchWords(std::string_view utf8);
 
-// `s` as a JSON string, safe inside a script (no "</script>" can end it), added to `out`.
-void AppendJson(std::string& out, std::string_view s);
-
 // search.js: the index and the code that answers the search box on the index page.
 std::string SearchScript(const std::vector<SearchDocument>& documents);
 
