@@ -30,6 +30,7 @@
 #include "issues/source.h"
 #include "platform/cwi2.h"
 #include "tools/conversions.h"
+#include "tools/issue_files.h"
 #include "tools/problems.h"
 #include "tools/tool_io.h"
 #include "tools/verbs.h"
@@ -357,7 +358,7 @@ bool Build::PlaceFor(const std::string& target, std::string& path, std::string& 
 
 bool Build::WriteAll(const std::vector<MadeFile>& files, const issues::IssueContents& contents) {
   std::string error;
-  if (!IsRealDirectory(out_) && mkdir(out_.c_str(), 0777) != 0) {
+  if (!IsDirectory(out_) && mkdir(out_.c_str(), 0777) != 0) {
     Fail(out_, std::strerror(errno));
     return false;
   }
@@ -405,14 +406,16 @@ int Build::Report() {
 }
 
 int Build::Run() {
-  if (!IsRealDirectory(src_)) return Fail(src_, "not a folder");
+  // SRC and OUT as named are followed when they are links to folders, as every program
+  // follows the paths it is given; nothing inside OUT is written through a link.
+  if (!IsDirectory(src_)) return Fail(src_, "not a folder");
   toml_ = src_ + "/" + std::string(issues::kSourceFileName);
   real_root_ = RealPath(root_);
   if (real_root_.empty() || !IsRealDirectory(real_root_)) return Fail(root_, "not a folder");
   if (RealPath(src_).rfind(real_root_, 0) != 0) return Fail(src_, "lies outside " + root_);
   struct stat st {};
-  if (lstat(out_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return Fail(out_, "not a folder");
-  if (IsRealDirectory(out_) && IdentityOf(out_) == IdentityOf(src_))
+  if (lstat(out_.c_str(), &st) == 0 && !IsDirectory(out_)) return Fail(out_, "not a folder");
+  if (IsDirectory(out_) && IdentityOf(RealPath(out_)) == IdentityOf(RealPath(src_)))
     return Fail(out_, "is the source folder itself; the issue directory is made in a folder of its own");
   std::string text, error;
   if (!Read(toml_, issues::kMaxSourceBytes, text, error)) return Fail(toml_, error);

@@ -417,6 +417,40 @@ TEST(ToolBuild, NoOutputReplacesASource) {
   EXPECT_EQ(tooltest::SnapshotTree(dir), before);
 }
 
+// SRC and OUT named as links to folders are those folders, as for any program; OUT a link
+// to SRC is still SRC, a link to nothing is no folder, and inside OUT no link is followed.
+TEST(ToolBuild, SourceAndOutputNamedByLinks) {
+  const std::string src = CopyOfExample("build-links");
+  const std::string dir = src + "/..";
+  fs::create_directory_symlink(src, dir + "/src-link");
+  fs::create_directories(dir + "/real-out");
+  fs::create_directory_symlink(dir + "/real-out", dir + "/out-link");
+  const auto built = RunTool({"build", dir + "/src-link", dir + "/out-link"});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/real-out/TARTALOM.TOC")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir + "/out-link")));
+  EXPECT_EQ(RunTool({"check", dir + "/out-link"}).exit_code, 0);
+
+  fs::create_directory_symlink(src, dir + "/src-again");
+  const auto same = RunTool({"build", src, dir + "/src-again"});
+  EXPECT_EQ(same.exit_code, 1);
+  EXPECT_NE(same.err.find("is the source folder itself"), std::string::npos) << same.err;
+
+  fs::create_directory_symlink(dir + "/nowhere", dir + "/dangling");
+  const auto dangling = RunTool({"build", src, dir + "/dangling"});
+  EXPECT_EQ(dangling.exit_code, 1);
+  EXPECT_NE(dangling.err.find("dangling: not a folder"), std::string::npos) << dangling.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/nowhere")));
+
+  fs::create_directories(dir + "/out2");
+  fs::create_directories(dir + "/elsewhere");
+  fs::create_directory_symlink(dir + "/elsewhere", dir + "/out2/DAT");
+  const auto inside = RunTool({"build", src, dir + "/out2"});
+  EXPECT_EQ(inside.exit_code, 1);
+  EXPECT_NE(inside.err.find("is not a folder (a file or a link stands there)"), std::string::npos) << inside.err;
+  EXPECT_TRUE(fs::is_empty(dir + "/elsewhere"));
+}
+
 // The sample issues from their source folders, into copies of their pictures and intro
 // files (which the build paints, so they are targets that already exist).
 TEST(ToolBuild, SampleIssuesBuiltBothWaysAreEqual) {
