@@ -970,7 +970,11 @@ int ExportIssue(const std::string& dir, const std::string& out_dir, const std::s
 
   const std::string head = Printable(dir) + ": " + Printable(cwi2::ToUtf8(site.catalog->name)) + ": ";
   const std::string warnings = CountOf(static_cast<std::size_t>(report.warnings), "warning");
-  if (report.errors > 0)
+  if (site.write_failed)
+    std::printf("%s%s, %s; the site in %s is not whole: some of its files could not be written\n", head.c_str(),
+                CountOf(static_cast<std::size_t>(report.errors), "error").c_str(), warnings.c_str(),
+                Printable(out).c_str());
+  else if (report.errors > 0)
     std::printf("%s%s, %s; the site in %s leaves out what is broken\n", head.c_str(),
                 CountOf(static_cast<std::size_t>(report.errors), "error").c_str(), warnings.c_str(),
                 Printable(out).c_str());

@@ -203,6 +203,9 @@ TEST(ToolHostile, ExportOnAFullDisk) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(Contains(r.err, "kelvarondis-tool export: " + site + "/pictures/gfx4.png: cannot write: File too large"))
       << r.err;
+  // The last line says so too: nothing claims the site was exported.
+  EXPECT_TRUE(Contains(r.out, "the site in " + site + "/ is not whole: some of its files could not be written")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "exported to")) << r.out;
   EXPECT_EQ(kvtest::ReadFile(site + "/pictures/gfx4.png"), "old");
   const std::string index = kvtest::ReadFile(site + "/index.html");
   EXPECT_TRUE(index == "old" || (index.size() > 8 && index.substr(index.size() - 8) == "</html>\n")) << index;
