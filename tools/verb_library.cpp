@@ -721,10 +721,11 @@ int VerbLibrary(const Args& arguments) {
     ++run.problems;
   }
   if (run.problems == problems_before) ::unlink(mark.c_str());
-  std::printf("%s: %zu issues (%d published, %d unchanged, %d not published); %d files of the site rewritten, "
+  std::printf("%s: %s (%d published, %d unchanged, %d not published); %s of the site rewritten, "
               "%d unchanged, %d removed%s\n",
-              Printable(out).c_str(), run.manifest.issues.size(), changed, unchanged, failed, run.rewritten, run.kept,
-              removed, run.reader.empty() ? "; no web reader is installed, so the issues have none" : "");
+              Printable(out).c_str(), CountOf(run.manifest.issues.size(), "issue").c_str(), changed, unchanged, failed,
+              CountOf(static_cast<std::size_t>(run.rewritten), "file").c_str(), run.kept, removed,
+              run.reader.empty() ? "; no web reader is installed, so the issues have none" : "");
   return failed > 0 || run.problems > 0 ? kExitFailed : kExitOk;
 }
 

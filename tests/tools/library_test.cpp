@@ -395,6 +395,7 @@ TEST(ToolLibrary, BrokenIssuesAreReportedAndTheRestIsPublished) {
   const auto first = Publish(fresh + "/site", {lib.issues[1], lib.issues[0]});
   EXPECT_EQ(first.exit_code, 1);
   EXPECT_TRUE(Contains(first.out, lib.issues[1] + ": not published\n")) << first.out;
+  EXPECT_TRUE(Contains(first.out, "site/: 1 issue (1 published, 0 unchanged, 1 not published); ")) << first.out;
   EXPECT_FALSE(Contains(kvtest::ReadFile(fresh + "/site/index.html"), "issue2"));
   EXPECT_TRUE(Contains(kvtest::ReadFile(fresh + "/site/index.html"), "issues/issue1/index.html"));
 }
