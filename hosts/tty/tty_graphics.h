@@ -3,9 +3,9 @@
 // allows. Each cell is an upper half block in the colour of the top half of its patch of
 // the picture on the colour of the bottom half, each the average of its pixels; fast
 // enough for a picture that changes every frame (the intro's scroller). A terminal of 16
-// colours gets each half the nearest of them as the eye sees it (in the OKLab space),
-// the error spread to the halves not yet drawn (Floyd-Steinberg), so that its mixtures
-// show the colours in between.
+// colours gets for each colour the mixture of two of them that looks most like it (in the
+// OKLab space), laid out by an ordered 4x4 pattern over the halves, so that the colours in
+// between show and a half that does not change stays as it was.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,6 @@ namespace ttyhost {
 // a half block a square pixel; xterm's 6x13 do not).
 ScreenArea PlaceGraphics(int cols, int rows, int cell_width, int cell_height);
 
-// A half-block painter; keeps the pixel spans of each half cell between frames of the
-// same sizes.
 // Two of the 16 text colours mixed: `second` in `share` of 16 places of a pattern.
 struct Mixture {
   std::uint8_t first = 0;
@@ -32,6 +30,8 @@ struct Mixture {
   std::uint8_t share = 0;  // 0-16
 };
 
+// A half-block painter; keeps the pixel spans of each half cell between frames of the
+// same sizes.
 class HalfBlockPainter {
  public:
   // Draws `image` over `area` of `grid`, cells outside it left as they are; in
