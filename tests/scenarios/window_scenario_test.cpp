@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "tests/support/machine_fixture.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -67,8 +68,6 @@ int RunUnderXvfb(const std::string& dir, const std::string& script) {
   return status;
 }
 
-std::string Shell(const std::string& s) { return "'" + s + "'"; }
-
 // The helper that closes a window as a window manager would (built with the tests).
 std::string CloseWindowTool() {
 #ifdef KV_CLOSE_WINDOW
@@ -118,8 +117,8 @@ TEST_F(WindowScenario, ReaderScreenshotIsTheHeadlessPicture) {
   // that leaves room for a frame on the 1280x1024 screen, 1264x948: a text cell is 15.8 x
   // 37.92 pixels and the cell's middle at 79/160 of the width, 17/50 of the height.
   // --shot=raw: the PC's own pixels, into the pictures folder the desktop names.
-  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " --shot=raw s") +
-                       "\nTITLE='Kelvarondis IX'\nCLOSE=" + Shell(CloseWindowTool()) + "\n" +
+  std::string script = "PROG=" + kvtest::Quote(prog) + "\nARGS=" + kvtest::Quote("--issue=" + issue + " --shot=raw s") +
+                       "\nTITLE='Kelvarondis IX'\nCLOSE=" + kvtest::Quote(CloseWindowTool()) + "\n" +
                        "mkdir -p home/.config && echo 'XDG_PICTURES_DIR=\"$HOME/Képek\"' >home/.config/user-dirs.dirs\n" +
                        kStartWindow + R"(
 xdotool getwindowgeometry "$win" | grep Geometry >geometry.txt
@@ -185,7 +184,7 @@ TEST_F(WindowScenario, IntroPlaysItsMusicAndEndsWhileEscIsHeld) {
   ASSERT_TRUE(fs::exists(prog)) << prog;
 
   // Esc held for half a second ends the intro (the port shows its make code meanwhile).
-  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue) + "\nTITLE='Kelvarondis'\n" +
+  std::string script = "PROG=" + kvtest::Quote(prog) + "\nARGS=" + kvtest::Quote("--issue=" + issue) + "\nTITLE='Kelvarondis'\n" +
                        kStartWindow + R"(
 sleep 2
 if ! kill -0 "$pid" 2>/dev/null; then echo "ended early"; fi
@@ -225,7 +224,7 @@ TEST_F(WindowScenario, TheIntroPlaysWithoutAnAudioDevice) {
   const std::string dir = kvtest::ScratchDir("sdl-window-no-sound");
   const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
   const std::string prog = std::string(KV_BUILD_DIR) + "/intro/kelvarondis-intro";
-  const std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue) + R"(
+  const std::string script = "PROG=" + kvtest::Quote(prog) + "\nARGS=" + kvtest::Quote("--issue=" + issue) + R"(
 export HOME="$PWD/home"
 mkdir -p "$HOME"
 echo 'pcm.!default { type hw card 7 }' >no-card.conf
@@ -271,7 +270,7 @@ TEST_F(WindowScenario, TitleClassIconSizeAndTheScreenshotsPlace) {
   const std::string dir = kvtest::ScratchDir("sdl-window-props");
   const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
   const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
-  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " --scale=2 s") +
+  std::string script = "PROG=" + kvtest::Quote(prog) + "\nARGS=" + kvtest::Quote("--issue=" + issue + " --scale=2 s") +
                        "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
 xprop -id "$win" _NET_WM_NAME WM_CLASS >props.txt
 xprop -id "$win" _NET_WM_ICON | head -n 1 >>props.txt
@@ -318,7 +317,7 @@ TEST_F(WindowScenario, NearestRepeatsEveryRowEvenly) {
   const std::string dir = kvtest::ScratchDir("sdl-window-nearest");
   const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
   const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
-  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " --filter=nearest s") +
+  std::string script = "PROG=" + kvtest::Quote(prog) + "\nARGS=" + kvtest::Quote("--issue=" + issue + " --filter=nearest s") +
                        "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
 xdotool getwindowgeometry "$win" | grep Geometry >geometry.txt
 shots() { ls "$HOME"/Pictures/Kelvarondis/kelvarondis9-*.png 2>/dev/null | wc -l; }
@@ -366,7 +365,7 @@ TEST_F(WindowScenario, LosingTheDisplayEndsTheProgram) {
   const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
   // A server of the script's own, so that it can kill it under the running program.
   const int display = 3200 + static_cast<int>(getpid() % 3000);
-  const std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
+  const std::string script = "PROG=" + kvtest::Quote(prog) + "\nARGS=" + kvtest::Quote("--issue=" + issue + " s") +
                              "\nexport DISPLAY=:" + std::to_string(display) + R"(
 Xvfb "$DISPLAY" -nolisten tcp -noreset -screen 0 1280x1024x24 >/dev/null 2>&1 &
 x=$!
@@ -394,7 +393,7 @@ TEST_F(WindowScenario, SignalsEndTheProgramWithTheShellsCode) {
   const std::string dir = kvtest::ScratchDir("sdl-window-signal");
   const std::string issue = CopyIssue(std::string(KV_BUILD_DIR) + "/issue-ix", dir + "/issue");
   const std::string prog = std::string(KV_BUILD_DIR) + "/reader/kelvarondis9";
-  std::string script = "PROG=" + Shell(prog) + "\nARGS=" + Shell("--issue=" + issue + " s") +
+  std::string script = "PROG=" + kvtest::Quote(prog) + "\nARGS=" + kvtest::Quote("--issue=" + issue + " s") +
                        "\nTITLE='Kelvarondis IX'\n" + kStartWindow + R"(
 sleep 0.5
 kill -TERM "$pid"
