@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tools/site_search.h"
@@ -27,10 +26,6 @@ struct ExportedIssue {
 // --issue's value ("" when not given). `result`, when given, gets what was published.
 int ExportIssue(const std::string& dir, const std::string& out, const std::string& issue_option,
                 ExportedIssue* result);
-
-// Text for a page, escaped as export escapes it (for an element's text or an attribute):
-// page_template.h's HtmlText.
-std::string HtmlEscape(std::string_view text);
 
 // A folder of a site: made when missing; a link or a file in its place is replaced by a new
 // folder, so nothing is written through it. False with `error`.

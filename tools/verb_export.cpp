@@ -868,8 +868,6 @@ bool MakeSiteFolder(const std::string& path, std::string& error) {
   return true;
 }
 
-std::string HtmlEscape(std::string_view text) { return HtmlText(text); }
-
 int ExportIssue(const std::string& dir, const std::string& out_dir, const std::string& issue_option,
                 ExportedIssue* result) {
   if (!IsDirectory(dir)) return Fail(dir, "not a directory");
