@@ -27,6 +27,9 @@ struct ExportedIssue {
 int ExportIssue(const std::string& dir, const std::string& out, const std::string& issue_option,
                 ExportedIssue* result);
 
+// The site's icon, favicon.png: a DOS window, as a PNG.
+std::string IconPng();
+
 // A folder of a site: made when missing; a link or a file in its place is replaced by a new
 // folder, so nothing is written through it. False with `error`.
 bool MakeSiteFolder(const std::string& path, std::string& error);

@@ -314,6 +314,8 @@ std::string StyleSheet(const Site& site) {
   return css;
 }
 
+}  // namespace
+
 // The site's icon: a DOS window, a cyan double frame on blue with a yellow title bar.
 std::string IconPng() {
   constexpr int kSize = 32;
@@ -331,6 +333,8 @@ std::string IconPng() {
   if (!EncodePngBytes(kSize, kSize, rgb, png, error)) return "";
   return png;
 }
+
+namespace {
 
 // ---- the screen of an article ------------------------------------------------------------
 

@@ -189,7 +189,7 @@ bool ValidFolder(std::string_view name) {
 
 // A file of the site's own that the library writes, and so may remove.
 bool ValidSiteFile(std::string_view path) {
-  for (const char* top : {"index.html", "search.html", "library.css", "library-search.js"})
+  for (const char* top : {"index.html", "search.html", "library.css", "library-search.js", "favicon.png"})
     if (path == top) return true;
   if (path.size() < 13 || path.compare(0, 7, "search/") != 0 || path[8] != '/' ||
       path.find_first_of("nud", 7) != 7 || path.compare(path.size() - 3, 3, ".js") != 0)
@@ -440,7 +440,7 @@ std::string PageHead(const std::string& title_html) {
   return std::string("<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n") +
          "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" +
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" + title_html +
-         "</title>\n<link rel=\"stylesheet\" href=\"library.css\">\n</head>\n<body>\n";
+         "</title>\n<link rel=\"icon\" type=\"image/png\" href=\"favicon.png\">\n<link rel=\"stylesheet\" href=\"library.css\">\n</head>\n<body>\n";
 }
 
 std::string SearchForm() {
@@ -707,6 +707,7 @@ int VerbLibrary(const Args& arguments) {
     index.Write(emit);
   }
   Publish(run, "library.css", StyleSheet());
+  Publish(run, "favicon.png", IconPng());
   Publish(run, "library-search.js", LibrarySearchScript());
   Publish(run, "search.html", SearchPage(title));
   Publish(run, "index.html", IndexPage(title, run.manifest.issues));

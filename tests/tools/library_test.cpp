@@ -100,6 +100,9 @@ TEST(ToolLibrary, IndexListsTheIssuesInOrderWithTheirCovers) {
   const std::string index = kvtest::ReadFile(out + "/index.html");
   EXPECT_TRUE(Contains(index, "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'self'"));
   EXPECT_TRUE(Contains(index, "<form action=\"search.html\""));
+  // The site's icon beside its pages, so no browser asks for a favicon that is not there.
+  EXPECT_TRUE(Contains(index, "<link rel=\"icon\" type=\"image/png\" href=\"favicon.png\">"));
+  EXPECT_TRUE(fs::is_regular_file(out + "/favicon.png"));
   // The titles in the order given, escaped; each with its cover, a PNG of the 4:3 screen.
   EXPECT_TRUE(Contains(index, "Els\xC5\x91 &lt;b&gt;sz\xC3\xA1m&lt;/b&gt; &amp; &quot;id\xC3\xA9zet&quot;"));
   EXPECT_FALSE(Contains(index, "<b>"));
