@@ -325,6 +325,9 @@ const Emulator kEmulators[] = {
 constexpr char kInsideScript[] = R"(set -u
 cd "$DIR"
 wait_for() { i=0; while [ ! -e "$1" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done; }
+# A terminal under load may start the shell before its window has its size: wait for it
+# (at most 10 s) before noting it.
+i=0; while size=$(stty size); [ "$size" != "24 80" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
 stty size >size
 stty -g >stty-before
 "$PROBE" ask answers-before
